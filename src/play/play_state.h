@@ -1,0 +1,35 @@
+#pragma once
+// The play screen and the state its rules keep, which its view and the
+// game-over screen read.
+#include <cstdint>
+
+constexpr std::int32_t GAME_TICKS = 3600;
+constexpr std::int32_t CAPACITY_STEP = 300;
+constexpr std::int32_t MAX_CAPACITY = 49;
+constexpr int PICKUP_SLOTS = 50;
+constexpr float FALL_SPEED = 1.0f;
+constexpr float CULL_Y = 500.0f;
+constexpr float CATCH_DISTANCE = 27.0f;
+constexpr float SPAWN_Y = -5.0f;
+constexpr int TEXT_SIZE = 100;
+
+struct Pickup {
+    float x;
+    float y;
+};
+
+extern std::int32_t time_left;
+extern std::int32_t score;
+extern char score_text[TEXT_SIZE];
+extern char time_text[TEXT_SIZE];
+extern Pickup pickups[PICKUP_SLOTS];
+extern std::int32_t pickup_count;
+extern std::int32_t pickup_capacity;
+extern std::int32_t capacity_ticks;
+
+struct PlayScreen {
+    static void enter();
+    static bool is_finished();
+    static void update();
+    static void draw();
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+struct GameOverScreen {
+    static void enter();
+    static bool is_finished();
+    static void update();
+    static void draw();
+};

@@ -1,0 +1,16 @@
+#include "shell/flags.h"
+
+#include <allegro.h>
+
+std::atomic<std::int32_t> tick_counter{0};
+
+bool quit_requested = false;
+bool screen_done = false;
+bool start_requested = false;
+bool esc_latch = false;
+
+void on_tick()
+{
+    tick_counter.fetch_add(1);
+}
+END_OF_FUNCTION(on_tick)

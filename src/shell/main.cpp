@@ -1,0 +1,10 @@
+// Process entry through the library's portable arrangement.
+#include <allegro.h>
+
+#include "shell/game_main.h"
+
+int main(int argc, char *argv[])
+{
+    return game_main(argc, argv);
+}
+END_OF_MAIN()
