@@ -1,0 +1,120 @@
+// Start-up when something is missing: what the player is told, on which
+// stream, and with what exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "e2e/expected_frame.h"
+#include "e2e/window_harness.h"
+
+using namespace e2e;
+
+namespace {
+
+bool shows_intro_line(const Screenshot &s)
+{
+    static const Screenshot frame = render_expected([](BITMAP *bmp) {
+        textout_centre_ex(bmp, asset_font(), "quorvanel + duskimbo present", 320, 40, makecol(255, 255, 255), -1);
+    });
+    return s.count_differences(frame) == 0;
+}
+
+int count_lines(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        ++n;
+    return n;
+}
+
+class StartUp : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(h.display_ready()) << "no Xvfb could be started"; }
+
+    // A copy of data/ without one file, to run the game from.
+    std::string data_without(const std::string &relative)
+    {
+        const std::string dir = h.scratch() + "/data-" + std::to_string(++copies_);
+        EXPECT_TRUE(copy_tree(data_dir(), dir));
+        EXPECT_TRUE(std::filesystem::remove(dir + "/" + relative)) << relative;
+        return dir;
+    }
+
+    std::string output() const
+    {
+        return "\nstdout:\n" + h.game_stdout() + "\nstderr:\n" + h.game_stderr();
+    }
+
+    WindowHarness h;
+    int copies_ = 0;
+};
+
+// xmessage is out of the game's PATH, so allegro_message prints to stdout.
+class MissingImage : public StartUp, public testing::WithParamInterface<const char *> {};
+
+TEST_P(MissingImage, NamesTheFileAndExitsWithOne)
+{
+    GameOptions options;
+    options.working_dir = data_without(GetParam());
+    h.start_game(options);
+    const ExitResult r = h.wait_exit(Ms(15000));
+    EXPECT_TRUE(r.exited_with(1)) << r << output();
+    EXPECT_NE(h.game_stdout().find(GetParam()), std::string::npos) << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MissingImage,
+                         testing::Values("bmp/background.bmp", "bmp/icons2.bmp", "bmp/title.bmp"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name = std::filesystem::path(info.param).stem().string();
+                             return name;
+                         });
+
+// The one failure with a fixed reaction: no font, quiet end with status 0.
+TEST_F(StartUp, MissingFontEndsQuietlyWithZero)
+{
+    GameOptions options;
+    options.working_dir = data_without("bmp/font.pcx");
+    h.start_game(options);
+    const ExitResult r = h.wait_exit(Ms(15000));
+    EXPECT_TRUE(r.exited_with(0)) << r << output();
+    EXPECT_EQ(h.game_stdout(), "") << "no message for a missing font" << output();
+}
+
+TEST_F(StartUp, WrongWorkingDirectoryNamesTheFirstImageAndExitsWithOne)
+{
+    GameOptions options;
+    options.working_dir = "/";
+    h.start_game(options);
+    const ExitResult r = h.wait_exit(Ms(15000));
+    EXPECT_TRUE(r.exited_with(1)) << r << output();
+    EXPECT_NE(h.game_stdout().find("bmp/background.bmp"), std::string::npos) << output();
+}
+
+TEST_F(StartUp, NoDisplaySaysSoOnStderrAndExitsWithOne)
+{
+    GameOptions options;
+    options.with_display = false;
+    h.start_game(options);
+    const ExitResult r = h.wait_exit(Ms(15000));
+    EXPECT_TRUE(r.exited_with(1)) << r << output();
+    EXPECT_NE(h.game_stderr(), "") << output();
+}
+
+// A game without its sweep still plays: one warning, then the intro.
+TEST_F(StartUp, MissingSweepWarnsOnceAndTheIntroShows)
+{
+    GameOptions options;
+    options.working_dir = data_without("wav/sweep_high.wav");
+    h.start_game(options);
+    const Wait shown = h.wait_for(shows_intro_line, Ms(15000));
+    EXPECT_TRUE(shown.found) << "game " << h.wait_exit(Ms(0)) << output();
+    const std::string err = h.game_stderr();
+    EXPECT_EQ(count_lines(err), 1) << output();
+    EXPECT_NE(err.find("wav/sweep_high.wav"), std::string::npos) << output();
+    EXPECT_EQ(h.game_stdout(), "") << output();
+}
+
+}  // namespace
