@@ -1,13 +1,12 @@
-// The sprite atlas: body 1, body 2, the anchor and the pickup, each in a
-// 48x48 cell on magenta. Edges are hard against magenta and smoothed only
-// against each sprite's own dark outline, so no pink fringe ever shows.
+// The four sprites: body 1, body 2, the anchor and the pickup. Each has a
+// hard outer edge and is smoothed only against its own dark outline, so on
+// the atlas's magenta no pink fringe ever shows.
 #include "art.h"
 
 #include <cmath>
 #include <functional>
 #include <vector>
 
-static constexpr int CELL = 48;
 static constexpr int SUB = 4;               // subsamples per pixel side
 static constexpr double PI = 3.14159265358979323846;
 
@@ -21,10 +20,8 @@ struct Sprite {
     double outline_width;
 };
 
-static const Rgbd MAGENTA = {1.0, 0.0, 1.0};
-
-// Renders a sprite centred on (cx, cy), coordinates relative to its centre
-// and scaled by 1/scale, over what is already in bmp (magenta for the atlas).
+// Renders a sprite centred on (cx, cy), scaled, over what bmp already holds.
+// A pixel is either left alone or painted opaque: at least half covered.
 static void render_sprite(BITMAP *bmp, double cx, double cy, double scale, const Sprite &s, int x0, int y0, int x1, int y1)
 {
     for (int y = y0; y < y1; y++)
@@ -46,6 +43,7 @@ static void render_sprite(BITMAP *bmp, double cx, double cy, double scale, const
                 continue;
             Rgbd c = {sum.r / inside, sum.g / inside, sum.b / inside};
             int pixel = pack(c);
+            // exact magenta would be a hole in the sprite
             if (getr32(pixel) == 255 && getg32(pixel) == 0 && getb32(pixel) == 255)
                 pixel = makecol(254, 0, 255);
             putpixel(bmp, x, y, pixel);
@@ -183,51 +181,7 @@ static Sprite pickup()
 void draw_sprite_art(BITMAP *bmp, SpriteArt which, double cx, double cy, double scale)
 {
     static const Sprite sprites[] = {body_one(), body_two(), anchor(), pickup()};
-    int reach = (int)std::ceil(26.0 * scale);
+    // every shape lies within 21 design pixels of its centre
+    int reach = (int)std::ceil(22.0 * scale);
     render_sprite(bmp, cx, cy, scale, sprites[which], (int)cx - reach, (int)cy - reach, (int)cx + reach, (int)cy + reach);
-}
-
-static void draw_cell(BITMAP *bmp, int cell, const Sprite &s)
-{
-    int x0 = cell * CELL;
-    render_sprite(bmp, x0 + CELL / 2.0, CELL / 2.0, 1.0, s, x0, 0, x0 + CELL, CELL);
-}
-
-void make_atlas(const std::string &path)
-{
-    BITMAP *bmp = create_bitmap(4 * CELL, CELL);
-    clear_to_color(bmp, makecol(255, 0, 255));
-    draw_cell(bmp, 0, body_one());
-    draw_cell(bmp, 1, body_two());
-    draw_cell(bmp, 2, anchor());
-    draw_cell(bmp, 3, pickup());
-    save_or_die(path, bmp, nullptr);
-    destroy_bitmap(bmp);
-}
-
-void make_icon(const std::string &path)
-{
-    const int size = 128;
-    BITMAP *bmp = create_bitmap(size, size);
-    clear_to_color(bmp, makecol(255, 0, 255));
-    Sprite tile = {[](double x, double y) {
-                       double qx = std::fmax(std::fabs(x) - 46.0, 0.0), qy = std::fmax(std::fabs(y) - 46.0, 0.0);
-                       return std::sqrt(qx * qx + qy * qy) - 16.0;
-                   },
-                   [](double, double y) { return mix({0.03, 0.04, 0.12}, {0.10, 0.08, 0.26}, clamp01((y + 62.0) / 124.0)); },
-                   {0.01, 0.01, 0.03}, 2.0};
-    render_sprite(bmp, 64.0, 64.0, 1.0, tile, 0, 0, size, size);
-    Prng p = {0x2545f491u};
-    for (int i = 0; i < 40; i++) {
-        int x = 14 + (int)(prng_unit(p) * 100.0), y = 14 + (int)(prng_unit(p) * 100.0);
-        blend_pixel(bmp, x, y, {1.0, 1.0, 1.0}, 0.2 + 0.5 * prng_unit(p));
-    }
-    draw_soft_line(bmp, 1.6, 60.0, 28.0, 38.0, 64.0);
-    draw_soft_line(bmp, 1.6, 38.0, 64.0, 72.0, 94.0);
-    draw_sprite_art(bmp, ART_ANCHOR, 60.0, 28.0, 0.8);
-    draw_sprite_art(bmp, ART_BODY1, 38.0, 64.0, 0.85);
-    draw_sprite_art(bmp, ART_BODY2, 72.0, 94.0, 0.85);
-    draw_sprite_art(bmp, ART_PICKUP, 97.0, 44.0, 0.75);
-    save_or_die(path, bmp, nullptr);
-    destroy_bitmap(bmp);
 }

@@ -40,7 +40,8 @@ struct Letter {
     double width;           // advance of the centre lines
 };
 
-static const double H = 100.0, R = 50.0;
+// Letter design units: x-height H, bowl radius R.
+static constexpr double H = 100.0, R = 50.0;
 
 // Centre-line distance of one letter in design units (x-height 100), x from
 // its left edge, y from the top of the x-height (y down).
@@ -93,6 +94,7 @@ static double word_field(double px, double py)
     return best - STROKE;
 }
 
+// Warm gradient from the ascender's top down to the baseline, bevelled.
 static Rgbd letter_face(double d, double dx, double dy, double py)
 {
     double v = clamp01((py - (BASELINE - X_HEIGHT - ASCENDER)) / (X_HEIGHT + ASCENDER));
@@ -100,12 +102,13 @@ static Rgbd letter_face(double d, double dx, double dy, double py)
     face = mix(face, {0.86, 0.24, 0.30}, smoothstep(0.7, 1.0, v));
     // bevel: the stroke's edge facing the upper left catches the light
     double edge = 1.0 - smoothstep(-STROKE, -STROKE * 0.35, d);
-    double facing = clamp01(-(dx * -0.6 + dy * -0.8));
-    face = mix(face, {0.45, 0.08, 0.20}, (1.0 - edge) * facing * 0.55);
-    face = mix(face, {1.0, 1.0, 0.92}, (1.0 - edge) * clamp01(dx * -0.6 + dy * -0.8) * 0.6);
+    double toward_light = dx * -0.6 + dy * -0.8;   // (dx, dy) points out of the stroke
+    face = mix(face, {0.45, 0.08, 0.20}, (1.0 - edge) * clamp01(-toward_light) * 0.55);
+    face = mix(face, {1.0, 1.0, 0.92}, (1.0 - edge) * clamp01(toward_light) * 0.6);
     return face;
 }
 
+// Glow, drop shadow, dark outline and face, smoothed over 3x3 subsamples.
 static void draw_word(BITMAP *bmp)
 {
     const int sub = 3;

@@ -1,6 +1,10 @@
 // The sprite atlas: four 48x48 cells on magenta, drawn with masked_blit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "shell/resources.h"
 #include "support/headless.h"
 
@@ -85,6 +89,38 @@ TEST_P(AtlasCell, EdgesAreDarkNotBlendedWithMagenta)
                 continue;
             EXPECT_LT(std::max({c.r, c.g, c.b}), 128) << "edge pixel " << x << "," << y;
         }
+}
+
+// A sprite colour that happened to be exact magenta would punch a hole:
+// every transparent pixel must be reachable from the cell's border.
+TEST_P(AtlasCell, NoTransparentHolesInsideTheSprite)
+{
+    std::vector<bool> outside(CELL * CELL, false);
+    std::vector<int> todo;
+    for (int i = 0; i < CELL; i++)
+        for (int p : {i, (CELL - 1) * CELL + i, i * CELL, i * CELL + CELL - 1})
+            todo.push_back(p);
+    while (!todo.empty()) {
+        int p = todo.back();
+        todo.pop_back();
+        int x = p % CELL, y = p / CELL;
+        if (outside[p] || !(at(x, y) == MAGENTA))
+            continue;
+        outside[p] = true;
+        if (x > 0)
+            todo.push_back(p - 1);
+        if (x < CELL - 1)
+            todo.push_back(p + 1);
+        if (y > 0)
+            todo.push_back(p - CELL);
+        if (y < CELL - 1)
+            todo.push_back(p + CELL);
+    }
+    for (int y = 0; y < CELL; y++)
+        for (int x = 0; x < CELL; x++)
+            if (at(x, y) == MAGENTA) {
+                EXPECT_TRUE(outside[y * CELL + x]) << "hole at " << x << "," << y;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, AtlasCell, testing::ValuesIn(cells),

@@ -65,9 +65,10 @@ protected:
     // normally; it never crashes out of the intro.
     void expect_went_on_normally()
     {
-        if (!h.game_running())
+        if (!h.game_running()) {
             EXPECT_TRUE(h.wait_exit(Ms(0)).exited_with(0))
                 << "game " << h.wait_exit(Ms(0)) << "\nstderr:\n" << h.game_stderr();
+        }
     }
 
     WindowHarness h;
@@ -238,7 +239,8 @@ TEST_F(IntroWindow, KeyPressedWhileStartUpLoadsEndsItAtOnce)
     const auto deadline = Clock::now() + Ms(15000);
     while (!h.window_mapped() && h.game_running() && Clock::now() < deadline)
         std::this_thread::sleep_for(Ms(20));
-    ASSERT_TRUE(h.game_running()) << "game " << h.wait_exit(Ms(0)) << "\n" << h.game_stdout();
+    ASSERT_TRUE(h.game_running()) << "game " << h.wait_exit(Ms(0)) << "\nstdout:\n" << h.game_stdout()
+                                  << "\nstderr:\n" << h.game_stderr();
     h.hold_key("x");
     const Screenshot after_key = h.screenshot();
     if (!after_key.all(BLACK) || !h.game_running())

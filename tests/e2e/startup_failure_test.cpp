@@ -20,13 +20,16 @@ bool shows_intro_line(const Screenshot &s)
     return s.count_differences(frame) == 0;
 }
 
-int count_lines(const std::string &text)
+// Lines of the game's own: ALSA's library reports the missing sound card's
+// mixer on stderr by itself, whatever the game does.
+int own_lines(const std::string &text)
 {
     std::istringstream in(text);
     std::string line;
     int n = 0;
     while (std::getline(in, line))
-        ++n;
+        if (line.rfind("ALSA lib ", 0) != 0)
+            ++n;
     return n;
 }
 
@@ -112,7 +115,7 @@ TEST_F(StartUp, MissingSweepWarnsOnceAndTheIntroShows)
     const Wait shown = h.wait_for(shows_intro_line, Ms(15000));
     EXPECT_TRUE(shown.found) << "game " << h.wait_exit(Ms(0)) << output();
     const std::string err = h.game_stderr();
-    EXPECT_EQ(count_lines(err), 1) << output();
+    EXPECT_EQ(own_lines(err), 1) << output();
     EXPECT_NE(err.find("wav/sweep_high.wav"), std::string::npos) << output();
     EXPECT_EQ(h.game_stdout(), "") << output();
 }

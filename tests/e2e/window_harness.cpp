@@ -332,7 +332,7 @@ WindowHarness::WindowHarness()
     fs::create_directories(home_);
     fs::create_directories(empty_bin_);
     // ALSA's null device: sound installs and plays without a card or noise.
-    write_file(home_ + "/.asoundrc", "pcm.!default { type null }\nctl.!default { type null }\n");
+    write_file(home_ + "/.asoundrc", "pcm.!default { type null }\n");
     for (int n = 50; n < 250 && xvfb_pid_ < 0; ++n) {
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
@@ -355,7 +355,9 @@ bool WindowHarness::start_xvfb(int number)
 {
     const std::string name = ":" + std::to_string(number);
     SpawnPlan plan;
-    plan.argv = {"Xvfb", name, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+    // -noreset: the server would otherwise reset whenever its last client left,
+    // refusing the next one (the game, or a tool) for a moment.
+    plan.argv = {"Xvfb", name, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"};
     plan.env = environment_with({});
     plan.stderr_path = scratch_ + "/xvfb" + std::to_string(number) + ".log";
     plan.search_path = true;

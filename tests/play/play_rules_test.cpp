@@ -23,22 +23,11 @@ protected:
     void SetUp() override
     {
         release_all_input();
-        saved_sample = sweep_sample;
         // Sweeps are counted only when there is a sample to play.
-        if (!sweep_sample) {
-            loaded_sample = load_sample("wav/sweep_high.wav");
-            sweep_sample = loaded_sample;
-        }
         ASSERT_NE(sweep_sample, nullptr);
         PlayScreen::enter();
     }
-    void TearDown() override
-    {
-        release_all_input();
-        sweep_sample = saved_sample;
-        if (loaded_sample)
-            destroy_sample(loaded_sample);
-    }
+    void TearDown() override { release_all_input(); }
 
     // Live pickups exactly as given, with the capacity at their number so
     // nothing spawns unless one is removed.
@@ -55,9 +44,6 @@ protected:
         for (int n = 0; n < ticks; ++n)
             PlayScreen::update();
     }
-
-    SAMPLE *saved_sample = nullptr;
-    SAMPLE *loaded_sample = nullptr;
 };
 
 bool same(const Pickup &a, float x, float y)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "shell/resources.h"
+#include "shell/sound.h"
 
 void start_headless_allegro()
 {
@@ -26,6 +27,8 @@ void start_headless_allegro()
     back_buffer = create_bitmap(640, 480);
     screen = create_bitmap(640, 480);
     load_assets();
+    // No sound driver headless: plays reach the library and go nowhere.
+    sweep_sample = load_sample("wav/sweep_high.wav");
 }
 
 void release_all_input()
