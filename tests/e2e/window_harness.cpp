@@ -421,8 +421,13 @@ bool WindowHarness::start_game(const GameOptions &options)
         plan.env.push_back("DISPLAY=" + display_);
     plan.env.push_back("PATH=" + empty_bin_);
     plan.env.push_back("HOME=" + home_);
-    // Sanitizer settings of the test run reach the game as well.
-    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+    // Sanitizer settings of the test run reach the game as well. Leak checks
+    // stay off: the game frees nothing by design, ALSA's own allocations are
+    // not ours, and a leak report ends the process before stdout is flushed.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    plan.env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                       "detect_leaks=0");
+    for (const char *name : {"UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *value = std::getenv(name))
             plan.env.push_back(std::string(name) + "=" + value);
     for (const auto &add : options.extra_env) {
