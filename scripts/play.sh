@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-"$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORLEN_BUILD_TESTS=OFF -DVORLEN_BUILD_TOOLS=OFF -DVORLEN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build" --target vorlen -j 2

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-test"
 
-"$root/scripts/install-deps.sh" --tests
+bash "$root/scripts/install-deps.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEN_BUILD_TESTS=ON
 cmake --build "$build" -j 2
 # The real-window tests are marked RUN_SERIAL, so they run alone.

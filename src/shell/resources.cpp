@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "shell/asset_checks.h"
 #include "shell/flags.h"
 #include "shell/sound.h"
 
@@ -19,6 +21,10 @@ static const char BACKGROUND_PATH[] = "bmp/background.bmp";
 static const char ICONS_PATH[] = "bmp/icons2.bmp";
 static const char TITLE_PATH[] = "bmp/title.bmp";
 static const char FONT_PATH[] = "bmp/font.pcx";
+
+// Four 48x48 cells side by side.
+constexpr int ATLAS_MIN_W = 192;
+constexpr int ATLAS_MIN_H = 48;
 
 void fail_start(const char *format, ...)
 {
@@ -39,25 +45,55 @@ void make_colours()
     black = makecol(0, 0, 0);
 }
 
+// Tells the player which file is unfit and why, then ends with status 1.
+[[noreturn]] static void fail_asset(const char *path, const std::string &problem)
+{
+    const bool missing = problem.rfind("cannot be opened", 0) == 0;
+    fail_start("vorlen: cannot use %s: the file %s\n%s", path, problem.c_str(),
+               missing ? "The game needs its data directory as working directory.\n" : "");
+}
+
+// The header is checked first: the library's loader believes whatever sizes
+// a damaged file claims.
 static BITMAP *load_image(const char *path, int min_w, int min_h)
 {
+    std::string problem = bmp_file_problem(path);
+    if (!problem.empty())
+        fail_asset(path, problem);
     BITMAP *bmp = load_bitmap(path, nullptr);
     if (!bmp)
-        fail_start("vorlen: cannot load %s\nThe game needs its data directory as working directory.\n", path);
-    if (bmp->w < min_w || bmp->h < min_h)
-        fail_start("vorlen: %s is %dx%d, smaller than the %dx%d the game needs\n",
-                   path, bmp->w, bmp->h, min_w, min_h);
+        fail_asset(path, "cannot be read by the library");
+    problem = image_size_problem(bmp, min_w, min_h);
+    if (!problem.empty())
+        fail_asset(path, problem);
     return bmp;
+}
+
+// A font the library cannot read ends the game quietly with status 0, the
+// one reaction the game has always had to it; a font that loads but cannot
+// draw the game's texts is named like any other unfit file.
+static FONT *load_font(const char *path)
+{
+    if (!pcx_file_problem(path).empty())
+        std::exit(0);
+    std::string problem = font_grid_problem(path);
+    if (!problem.empty())
+        fail_asset(path, problem);
+    FONT *f = load_bitmap_font(path, nullptr, nullptr);
+    if (!f)
+        std::exit(0);
+    problem = font_problem(f);
+    if (!problem.empty())
+        fail_asset(path, problem);
+    return f;
 }
 
 void load_assets()
 {
     background_bmp = load_image(BACKGROUND_PATH, SCREEN_W_PX, SCREEN_H_PX);
-    icons_bmp = load_image(ICONS_PATH, 192, 48);
+    icons_bmp = load_image(ICONS_PATH, ATLAS_MIN_W, ATLAS_MIN_H);
     title_bmp = load_image(TITLE_PATH, SCREEN_W_PX, SCREEN_H_PX);
-    game_font = load_bitmap_font(FONT_PATH, nullptr, nullptr);
-    if (!game_font)
-        fail_start("vorlen: cannot load %s\nThe game needs its data directory as working directory.\n", FONT_PATH);
+    game_font = load_font(FONT_PATH);
 }
 
 static void set_display_mode()

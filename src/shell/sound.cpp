@@ -2,12 +2,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "shell/asset_checks.h"
 
 SAMPLE *sweep_sample = nullptr;
 AL_DUH_PLAYER *music_player = nullptr;
 long sweeps_started = 0;
 
 static const char SWEEP_PATH[] = "wav/sweep_high.wav";
+
+// A game without its sweep is still a game: a file that fails is named once
+// on stderr and the game plays silently.
+static SAMPLE *load_checked_sample(const char *path)
+{
+    std::string problem = wav_file_problem(path);
+    SAMPLE *s = nullptr;
+    if (problem.empty()) {
+        s = load_sample(path);
+        problem = s ? sample_problem(s) : "cannot be read by the library";
+    }
+    if (problem.empty())
+        return s;
+    if (s)
+        destroy_sample(s);
+    std::fprintf(stderr, "vorlen: warning: %s %s; playing without sound\n", path, problem.c_str());
+    return nullptr;
+}
 
 void init_sound()
 {
@@ -16,10 +37,7 @@ void init_sound()
     atexit(&dumb_exit);
     set_mixer_quality(2);
     dumb_register_stdfiles();
-    sweep_sample = load_sample(SWEEP_PATH);
-    // A game without its sweep is still a game: say so once and play silently.
-    if (!sweep_sample)
-        std::fprintf(stderr, "vorlen: warning: cannot load %s, playing without sound\n", SWEEP_PATH);
+    sweep_sample = load_checked_sample(SWEEP_PATH);
 }
 
 void play_sweep()

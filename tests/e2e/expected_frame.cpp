@@ -47,4 +47,17 @@ Screenshot render_expected(const std::function<void(BITMAP *)> &draw)
     return shot;
 }
 
+const Screenshot &intro_frame()
+{
+    static const Screenshot frame = render_expected([](BITMAP *bmp) {
+        textout_centre_ex(bmp, asset_font(), "quorvanel + duskimbo present", 320, 40, makecol(255, 255, 255), -1);
+    });
+    return frame;
+}
+
+bool shows_intro(const Screenshot &shot)
+{
+    return shot.count_differences(intro_frame()) == 0;
+}
+
 }  // namespace e2e

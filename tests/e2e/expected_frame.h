@@ -15,4 +15,8 @@ Screenshot render_expected(const std::function<void(BITMAP *)> &draw);
 // The game's font, loaded from the repository's data/.
 FONT *asset_font();
 
+// The intro screen: black, its one white line centred on x = 320, top at y = 40.
+const Screenshot &intro_frame();
+bool shows_intro(const Screenshot &shot);
+
 }  // namespace e2e

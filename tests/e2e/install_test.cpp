@@ -7,19 +7,12 @@
 
 #include "e2e/expected_frame.h"
 #include "e2e/window_harness.h"
+#include "e2e/window_test.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool shows_intro_line(const Screenshot &s)
-{
-    static const Screenshot frame = render_expected([](BITMAP *bmp) {
-        textout_centre_ex(bmp, asset_font(), "quorvanel + duskimbo present", 320, 40, makecol(255, 255, 255), -1);
-    });
-    return s.count_differences(frame) == 0;
-}
 
 bool executable(const std::string &path)
 {
@@ -27,11 +20,11 @@ bool executable(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }
 
-class Installed : public testing::Test {
+class Installed : public WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(h.display_ready()) << "no Xvfb could be started";
+        WindowTest::SetUp();
         const std::string first = h.scratch() + "/first-prefix";
         const CommandResult r = run_command(
             {cmake_path(), "--install", build_dir(), "--prefix", first}, {}, Ms(60000));
@@ -41,7 +34,6 @@ protected:
         fs::rename(first, prefix);
     }
 
-    WindowHarness h;
     std::string prefix;
 };
 
@@ -73,6 +65,8 @@ struct LaunchCase {
     bool through_link;  // started through a symbolic link placed elsewhere
 };
 
+void PrintTo(const LaunchCase &c, std::ostream *out) { *out << c.name; }
+
 class Launcher : public Installed, public testing::WithParamInterface<LaunchCase> {};
 
 TEST_P(Launcher, StartedFromElsewhereShowsTheIntro)
@@ -96,9 +90,8 @@ TEST_P(Launcher, StartedFromElsewhereShowsTheIntro)
     options.working_dir = "/";
     options.extra_env = {"PATH=" + tools};
     h.start_game(options);
-    const Wait shown = h.wait_for(shows_intro_line, Ms(15000));
-    EXPECT_TRUE(shown.found) << "game " << h.wait_exit(Ms(0)) << "\nstdout:\n" << h.game_stdout()
-                             << "\nstderr:\n" << h.game_stderr();
+    const Wait shown = h.wait_for(shows_intro, Ms(15000));
+    EXPECT_TRUE(shown.found) << "game " << h.wait_exit(Ms(0)) << game_output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Launcher,

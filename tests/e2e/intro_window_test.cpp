@@ -6,6 +6,7 @@
 
 #include "e2e/expected_frame.h"
 #include "e2e/window_harness.h"
+#include "e2e/window_test.h"
 
 using namespace e2e;
 
@@ -17,19 +18,6 @@ const char INTRO_LINE[] = "quorvanel + duskimbo present";
 // after it first appeared. Less a margin for the timer's own jitter.
 const Ms TIMEOUT_FLOOR(2017 - 117);
 
-const Screenshot &intro_frame()
-{
-    static const Screenshot frame = render_expected([](BITMAP *bmp) {
-        textout_centre_ex(bmp, asset_font(), INTRO_LINE, 320, 40, makecol(255, 255, 255), -1);
-    });
-    return frame;
-}
-
-bool shows_intro(const Screenshot &shot)
-{
-    return shot.count_differences(intro_frame()) == 0;
-}
-
 bool intro_gone(const Screenshot &shot)
 {
     return !shows_intro(shot);
@@ -40,11 +28,11 @@ Ms ms_between(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration_cast<Ms>(to - from);
 }
 
-class IntroWindow : public testing::Test {
+class IntroWindow : public WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(h.display_ready()) << "no Xvfb could be started";
+        WindowTest::SetUp();
         ASSERT_NE(asset_font(), nullptr) << "data/bmp/font.pcx does not load";
     }
 
@@ -56,8 +44,7 @@ protected:
         h.start_game(options);
         Wait shown = h.wait_for(shows_intro, Ms(15000));
         if (!shown.found)
-            ADD_FAILURE() << "the intro line never showed; game " << h.wait_exit(Ms(0))
-                          << "\nstdout:\n" << h.game_stdout() << "\nstderr:\n" << h.game_stderr();
+            ADD_FAILURE() << "the intro line never showed; game " << h.wait_exit(Ms(0)) << game_output();
         return shown;
     }
 
@@ -67,11 +54,9 @@ protected:
     {
         if (!h.game_running()) {
             EXPECT_TRUE(h.wait_exit(Ms(0)).exited_with(0))
-                << "game " << h.wait_exit(Ms(0)) << "\nstderr:\n" << h.game_stderr();
+                << "game " << h.wait_exit(Ms(0)) << game_output();
         }
     }
-
-    WindowHarness h;
 };
 
 TEST_F(IntroWindow, LineIsWhiteCentredOnX320WithItsTopAtY40)
@@ -85,7 +70,7 @@ TEST_F(IntroWindow, LineIsWhiteCentredOnX320WithItsTopAtY40)
                     return true;
         return false;
     }, Ms(15000));
-    ASSERT_TRUE(seen.found) << "nothing white ever showed\nstderr:\n" << h.game_stderr();
+    ASSERT_TRUE(seen.found) << "nothing white ever showed" << game_output();
     const Screenshot &shot = seen.shot;
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 480);
@@ -143,6 +128,8 @@ struct EarlyEndCase {
     bool ends_early;
     bool key_held;                              // "Escape" stays down until the intro is gone
 };
+
+void PrintTo(const EarlyEndCase &c, std::ostream *out) { *out << c.name; }
 
 class IntroEnds : public IntroWindow, public testing::WithParamInterface<EarlyEndCase> {};
 
@@ -237,10 +224,11 @@ TEST_F(IntroWindow, KeyPressedWhileStartUpLoadsEndsItAtOnce)
     // The display mode is set after the keyboard is installed and before the
     // images load, so once the game's window is mapped a press is queued.
     const auto deadline = Clock::now() + Ms(15000);
-    while (!h.window_mapped() && h.game_running() && Clock::now() < deadline)
+    bool mapped = false;
+    while (!(mapped = h.window_mapped()) && h.game_running() && Clock::now() < deadline)
         std::this_thread::sleep_for(Ms(20));
-    ASSERT_TRUE(h.game_running()) << "game " << h.wait_exit(Ms(0)) << "\nstdout:\n" << h.game_stdout()
-                                  << "\nstderr:\n" << h.game_stderr();
+    ASSERT_TRUE(h.game_running()) << "game " << h.wait_exit(Ms(0)) << game_output();
+    ASSERT_TRUE(mapped) << "no window 15 s after the start";
     h.hold_key("x");
     const Screenshot after_key = h.screenshot();
     if (!after_key.all(BLACK) || !h.game_running())

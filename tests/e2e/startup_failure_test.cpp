@@ -7,18 +7,11 @@
 
 #include "e2e/expected_frame.h"
 #include "e2e/window_harness.h"
+#include "e2e/window_test.h"
 
 using namespace e2e;
 
 namespace {
-
-bool shows_intro_line(const Screenshot &s)
-{
-    static const Screenshot frame = render_expected([](BITMAP *bmp) {
-        textout_centre_ex(bmp, asset_font(), "quorvanel + duskimbo present", 320, 40, makecol(255, 255, 255), -1);
-    });
-    return s.count_differences(frame) == 0;
-}
 
 // Lines of the game's own: ALSA's library reports the missing sound card's
 // mixer on stderr by itself, whatever the game does.
@@ -33,10 +26,8 @@ int own_lines(const std::string &text)
     return n;
 }
 
-class StartUp : public testing::Test {
+class StartUp : public WindowTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(h.display_ready()) << "no Xvfb could be started"; }
-
     // A copy of data/ without one file, to run the game from.
     std::string data_without(const std::string &relative)
     {
@@ -46,12 +37,6 @@ protected:
         return dir;
     }
 
-    std::string output() const
-    {
-        return "\nstdout:\n" + h.game_stdout() + "\nstderr:\n" + h.game_stderr();
-    }
-
-    WindowHarness h;
     int copies_ = 0;
 };
 
@@ -64,8 +49,8 @@ TEST_P(MissingImage, NamesTheFileAndExitsWithOne)
     options.working_dir = data_without(GetParam());
     h.start_game(options);
     const ExitResult r = h.wait_exit(Ms(15000));
-    EXPECT_TRUE(r.exited_with(1)) << r << output();
-    EXPECT_NE(h.game_stdout().find(GetParam()), std::string::npos) << output();
+    EXPECT_TRUE(r.exited_with(1)) << r << game_output();
+    EXPECT_NE(h.game_stdout().find(GetParam()), std::string::npos) << game_output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingImage,
@@ -82,8 +67,8 @@ TEST_F(StartUp, MissingFontEndsQuietlyWithZero)
     options.working_dir = data_without("bmp/font.pcx");
     h.start_game(options);
     const ExitResult r = h.wait_exit(Ms(15000));
-    EXPECT_TRUE(r.exited_with(0)) << r << output();
-    EXPECT_EQ(h.game_stdout(), "") << "no message for a missing font" << output();
+    EXPECT_TRUE(r.exited_with(0)) << r << game_output();
+    EXPECT_EQ(h.game_stdout(), "") << "no message for a missing font" << game_output();
 }
 
 TEST_F(StartUp, WrongWorkingDirectoryNamesTheFirstImageAndExitsWithOne)
@@ -92,8 +77,8 @@ TEST_F(StartUp, WrongWorkingDirectoryNamesTheFirstImageAndExitsWithOne)
     options.working_dir = "/";
     h.start_game(options);
     const ExitResult r = h.wait_exit(Ms(15000));
-    EXPECT_TRUE(r.exited_with(1)) << r << output();
-    EXPECT_NE(h.game_stdout().find("bmp/background.bmp"), std::string::npos) << output();
+    EXPECT_TRUE(r.exited_with(1)) << r << game_output();
+    EXPECT_NE(h.game_stdout().find("bmp/background.bmp"), std::string::npos) << game_output();
 }
 
 TEST_F(StartUp, NoDisplaySaysSoOnStderrAndExitsWithOne)
@@ -102,8 +87,8 @@ TEST_F(StartUp, NoDisplaySaysSoOnStderrAndExitsWithOne)
     options.with_display = false;
     h.start_game(options);
     const ExitResult r = h.wait_exit(Ms(15000));
-    EXPECT_TRUE(r.exited_with(1)) << r << output();
-    EXPECT_NE(h.game_stderr(), "") << output();
+    EXPECT_TRUE(r.exited_with(1)) << r << game_output();
+    EXPECT_NE(h.game_stderr(), "") << game_output();
 }
 
 // A game without its sweep still plays: one warning, then the intro.
@@ -112,12 +97,12 @@ TEST_F(StartUp, MissingSweepWarnsOnceAndTheIntroShows)
     GameOptions options;
     options.working_dir = data_without("wav/sweep_high.wav");
     h.start_game(options);
-    const Wait shown = h.wait_for(shows_intro_line, Ms(15000));
-    EXPECT_TRUE(shown.found) << "game " << h.wait_exit(Ms(0)) << output();
+    const Wait shown = h.wait_for(shows_intro, Ms(15000));
+    EXPECT_TRUE(shown.found) << "game " << h.wait_exit(Ms(0)) << game_output();
     const std::string err = h.game_stderr();
-    EXPECT_EQ(own_lines(err), 1) << output();
-    EXPECT_NE(err.find("wav/sweep_high.wav"), std::string::npos) << output();
-    EXPECT_EQ(h.game_stdout(), "") << output();
+    EXPECT_EQ(own_lines(err), 1) << game_output();
+    EXPECT_NE(err.find("wav/sweep_high.wav"), std::string::npos) << game_output();
+    EXPECT_EQ(h.game_stdout(), "") << game_output();
 }
 
 }  // namespace

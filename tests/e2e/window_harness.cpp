@@ -327,6 +327,8 @@ CommandResult run_command(const std::vector<std::string> &argv,
 WindowHarness::WindowHarness()
 {
     scratch_ = make_temp_dir("run");
+    if (scratch_.empty())
+        return;
     home_ = scratch_ + "/home";
     empty_bin_ = scratch_ + "/bin";
     fs::create_directories(home_);
@@ -579,6 +581,13 @@ Wait WindowHarness::wait_for(const std::function<bool(const Screenshot &)> &cond
         if (ended || Clock::now() >= deadline)
             return wait;
     }
+}
+
+Wait WindowHarness::wait_for_pixel(int x, int y, Rgb colour, Ms timeout)
+{
+    return wait_for([=](const Screenshot &s) {
+        return x >= 0 && y >= 0 && x < s.width && y < s.height && s.pixel(x, y) == colour;
+    }, timeout);
 }
 
 }  // namespace e2e

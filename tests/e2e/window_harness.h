@@ -68,7 +68,9 @@ struct GameOptions {
 struct Wait {
     bool found = false;
     Screenshot shot;                     // the first picture that met the condition
-    Clock::time_point last_miss_from{};  // start of the last picture before it that did not
+    // Start of the last picture that did not meet it; the start of the wait
+    // when the first picture already did.
+    Clock::time_point last_miss_from{};
 };
 
 // Outcome of a short-lived helper command.
@@ -144,6 +146,7 @@ public:
     // Takes screenshots until one meets the condition or the timeout passes.
     // Once the game has ended one more picture is judged and the wait stops.
     Wait wait_for(const std::function<bool(const Screenshot &)> &condition, Ms timeout);
+    Wait wait_for_pixel(int x, int y, Rgb colour, Ms timeout);
 
     // Runs a tool against this display (DISPLAY set).
     CommandResult x_command(const std::vector<std::string> &argv, Ms timeout = Ms(5000));

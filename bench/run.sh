@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and takes every figure of BENCHMARKS.md in one go:
+#   1. time per call of a pair step, a play tick and a play frame vs its floor
+#   2. instructions per call of the same, under callgrind
+#   3. frames per second of the real loop vs the bare loop, in a real window
+#   4. start-up to the first intro frame shown, and peak resident memory
+#   5. instructions from process start to the first intro frame, by library call
+# Steps 3 to 5 run in an Xvfb of their own. Usage: bench/run.sh [--quick]
+# (--quick: fewer repetitions, for checking that everything runs).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VORLEN_BENCH_BUILD:-$root/build-bench}
+
+reps=5 loop_rounds=5 loop_seconds=2 startup_runs=20
+if [[ "${1:-}" == "--quick" ]]; then
+    reps=1 loop_rounds=2 loop_seconds=0.5 startup_runs=3
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEN_BUILD_BENCH=ON \
+    -DVORLEN_BUILD_TESTS=OFF -DVORLEN_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$build" -j 2 >/dev/null
+
+scratch=$(mktemp -d /tmp/vorlen-bench-XXXXXX)
+xvfb_pid=
+game_pid=
+finish() {
+    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap finish EXIT
+
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "== 1. time per call (CPU time, median of $reps, interleaved)"
+"$build/bench/tick_draw_bench" --benchmark_repetitions="$reps" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_color=false
+
+echo "== 2. instructions per call (callgrind)"
+mkdir -p "$scratch/cg"
+valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$scratch/cg/cg.out" \
+    "$build/bench/instr_count" >/dev/null 2>&1
+declare -A instr
+for dump in "$scratch"/cg/cg.out.*; do
+    desc=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
+    total=$(sed -n 's/^totals: //p' "$dump")
+    name=${desc%% *}
+    calls=${desc##*calls=}
+    instr[$name]=$((total / calls))
+    printf 'INSTR %-16s %9d instructions per call\n' "$name" "${instr[$name]}"
+done
+for keys in keys0 keys8; do
+    awk -v p="${instr[play_draw_$keys]}" -v b="${instr[bare_draw_$keys]}" -v k="$keys" \
+        'BEGIN { printf "INSTR RATIO draw %s: %.4fx\n", k, p / b }'
+done
+
+# A private X server, and a HOME whose ALSA setup is the null device so sound
+# installs without a card. PATH leaves out xmessage: a message would wait.
+echo "== 3./4. real window (Xvfb)"
+mkdir -p "$scratch/home" "$scratch/bin"
+echo 'pcm.!default { type null }' > "$scratch/home/.asoundrc"
+display=
+for n in $(seq 90 190); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp -noreset 2>"$scratch/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        if xdpyinfo -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    [[ -n "$display" ]] && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+done
+if [[ -z "$display" ]]; then
+    echo "could not start Xvfb" >&2
+    exit 1
+fi
+game_env=(env DISPLAY="$display" HOME="$scratch/home" PATH="$scratch/bin")
+
+cd "$root/data"
+echo "== 3. frames per second, real loop vs bare loop, $loop_rounds rounds of $loop_seconds s"
+"${game_env[@]}" "$build/bench/loop_bench" "$loop_rounds" "$loop_seconds" 2>/dev/null
+
+echo "== 4. start-up, $startup_runs runs"
+"${game_env[@]}" "$build/bench/startup_bench" "$startup_runs" 2>/dev/null
+
+# The real game through its intro (121 ticks) into the title menu.
+"${game_env[@]}" "$build/vorlen" >/dev/null 2>&1 &
+game_pid=$!
+sleep 3
+if hwm=$(awk '/^VmHWM:/ { print $2 / 1024 }' "/proc/$game_pid/status") && [[ -n "$hwm" ]]; then
+    echo "RSS real game, 3 s in (intro over, title menu shown): peak $hwm MB"
+else
+    echo "RSS real game: it was not running after 3 s" >&2
+fi
+kill "$game_pid" 2>/dev/null || true
+wait "$game_pid" 2>/dev/null || true
+game_pid=
+echo "== 5. instructions to the first intro frame shown (callgrind)"
+valgrind=$(command -v valgrind)
+for kind in game bare; do
+    "${game_env[@]}" "$valgrind" --tool=callgrind --callgrind-out-file="$scratch/cg/start-$kind" \
+        "$build/bench/startup_bench" "--$kind" 0 >/dev/null 2>&1
+    printf 'INSTR start-up %s: %s instructions\n' "$kind" \
+        "$(sed -n 's/^totals: //p' "$scratch/cg/start-$kind.1")"
+done
+callgrind_annotate --inclusive=yes "$scratch/cg/start-bare.1" 2>/dev/null |
+    grep -E '[:?](_dl_start|_install_allegro_version_check|install_sound|load_sample|install_keyboard|XOpenIM|set_gfx_mode|load_bitmap|load_bitmap_font) \[' |
+    sed -E 's/^ *([0-9,]+) \( *([0-9.]+%)\) +[^ ]*[:?]([A-Za-z_]+) .*/INSTR start-up bare, in \3: \1 (\2)/'
+echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
