@@ -1,6 +1,7 @@
 // Regions for callgrind's instruction counts, headless: the play view's frame
-// and its floor, a play tick and a step of the pair. Each region is collected
-// on its own and dumped under its name; bench/run.sh runs this under
+// and its floor, a pass of the frame loop and of the bare loop, a play tick
+// and a step of the pair. Each region is collected on its own and dumped
+// under its name; bench/run.sh runs this under
 //   valgrind --tool=callgrind --collect-atstart=no
 // and divides each dump's total by the calls named in it. Outside valgrind
 // the requests do nothing.
@@ -11,10 +12,15 @@
 
 #include "bench_frame.h"
 #include "play/tethered_pair.h"
+#include "shell/flags.h"
+#include "shell/frame_loop.h"
+#include "shell/resources.h"
 #include "support/headless.h"
 
 static constexpr int FRAMES = 10;
 static constexpr int STEPS = 1000;
+// The real loop draws about a hundred frames per tick on this machine.
+static constexpr int LOOP_FRAMES = 100;
 
 template <typename Work>
 static void count_region(const std::string &name, int calls, Work work)
@@ -40,6 +46,48 @@ static bool count_draws(int keys)
     return true;
 }
 
+static int loop_frames;
+
+// The play screen in the real frame loop, collected from the end of enter
+// until LOOP_FRAMES frames have been shown; one tick arrives among them.
+struct CountedLoopScreen {
+    static void enter()
+    {
+        set_up_measured_play();
+        tick_counter.store(0);
+        loop_frames = 0;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    static bool is_finished()
+    {
+        if (loop_frames < LOOP_FRAMES)
+            return PlayScreen::is_finished();
+        CALLGRIND_TOGGLE_COLLECT;
+        return true;
+    }
+    static void update() { PlayScreen::update(); }
+    static void draw()
+    {
+        PlayScreen::draw();
+        if (++loop_frames == LOOP_FRAMES / 2)
+            tick_counter.fetch_add(1);
+    }
+};
+
+static void count_loops()
+{
+    run_screen<CountedLoopScreen>();
+    const std::string label = "play_loop calls=" + std::to_string(LOOP_FRAMES);
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
+
+    set_up_measured_play();
+    const BareFrame frame = capture_bare_frame();
+    count_region("bare_loop", LOOP_FRAMES, [&frame] {
+        bare_draw(frame);
+        blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
+    });
+}
+
 int main()
 {
     start_headless_allegro();
@@ -49,6 +97,7 @@ int main()
         return 1;
     }
     release_all_input();
+    count_loops();
     set_up_measured_play();
     count_region("play_tick", TICKS_AT_CAPACITY, [] { PlayScreen::update(); });
     reset_pair();

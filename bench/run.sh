@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VORLEN_BENCH_BUILD:-$root/build-bench}
 
-reps=5 loop_rounds=5 loop_seconds=2 startup_runs=20
+reps=5 loop_rounds=10 loop_seconds=1 startup_runs=20
 if [[ "${1:-}" == "--quick" ]]; then
     reps=1 loop_rounds=2 loop_seconds=0.5 startup_runs=3
 fi
@@ -51,9 +51,9 @@ for dump in "$scratch"/cg/cg.out.*; do
     instr[$name]=$((total / calls))
     printf 'INSTR %-16s %9d instructions per call\n' "$name" "${instr[$name]}"
 done
-for keys in keys0 keys8; do
-    awk -v p="${instr[play_draw_$keys]}" -v b="${instr[bare_draw_$keys]}" -v k="$keys" \
-        'BEGIN { printf "INSTR RATIO draw %s: %.4fx\n", k, p / b }'
+for pair in draw_keys0 draw_keys8 loop; do
+    awk -v p="${instr[play_$pair]}" -v b="${instr[bare_$pair]}" -v k="$pair" \
+        'BEGIN { printf "INSTR RATIO play/bare %s: %.4fx\n", k, p / b }'
 done
 
 # A private X server, and a HOME whose ALSA setup is the null device so sound

@@ -345,14 +345,15 @@ std::string wav_file_problem(const char *path)
     long frame_bytes = 0;
     long frames = -1;
     for (;;) {
-        if (!file.read_at(pos, b, 8))
+        // Fewer bytes than a chunk header: the end, or a pad byte.
+        if (file.size - pos < 8 || !file.read_at(pos, b, 8))
             break;
         const long length = (long)le32(b + 4);
         const long body = pos + 8;
-        // Past the sound, only a second sound matters: the library would
-        // load both and keep one.
-        if (length > file.size - body && frames < 0)
-            return CUT_SHORT;
+        // The library reads a length past 2 GiB as negative and then finds
+        // chunks inside other chunks: every chunk must fit in the file.
+        if (length > file.size - body)
+            return frames < 0 ? CUT_SHORT : "has a chunk that runs past its end";
         if (std::memcmp(b, "data", 4) == 0) {
             if (frames >= 0)
                 return "holds more than one block of sound";
@@ -371,8 +372,6 @@ std::string wav_file_problem(const char *path)
                 return problem;
             frame_bytes = (long)le16(b + 2) * (long)(le16(b + 14) / 8);
         }
-        if (length > file.size - body)
-            break;
         pos = body + length;
     }
     if (frames < 0)

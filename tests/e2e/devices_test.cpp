@@ -1,0 +1,97 @@
+// The game with and without a sound device. With ALSA's null device the
+// sound path is real: the game's own sound calls, run by a small probe under
+// Xvfb, really start voices on the sweep at a game's start and at catches,
+// overlapping, and stop_sweep stops them all. With no sound card the game
+// plays a whole game silently.
+//
+// No mouse is not simulated here: every X server has a pointer, and the
+// library's X11 mouse driver installs whatever its configuration says. The
+// headless tests run without any mouse driver (tests/shell/timer_thread_test).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "e2e/game_steps.h"
+#include "e2e/window_harness.h"
+#include "e2e/window_test.h"
+
+using namespace e2e;
+
+namespace {
+
+const Ms RUN_LIMIT(15000);
+
+std::map<std::string, std::string> figures(const std::string &text)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(text);
+    std::string name, value;
+    while (in >> name >> value)
+        out[name] = value;
+    return out;
+}
+
+struct SoundCase {
+    const char *name;
+    bool null_device;   // false: a home without ALSA settings, so no card
+    const char *driver;
+    // Sweeps sounding after: the game's start, one catch, two catches in one
+    // tick, stop_sweep, a second stop_sweep.
+    const char *counts[5];
+};
+
+class SoundPath : public WindowTest, public testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundPath, SweepsStartOverlapAndStop)
+{
+    const SoundCase &c = GetParam();
+    GameOptions options;
+    options.program = VORLEN_SOUND_PROBE;
+    if (!c.null_device) {
+        const std::string bare_home = h.scratch() + "/bare-home";
+        std::filesystem::create_directories(bare_home);
+        options.extra_env.push_back("HOME=" + bare_home);
+    }
+    ASSERT_TRUE(h.start_game(options));
+    const ExitResult r = h.wait_exit(RUN_LIMIT);
+    ASSERT_TRUE(r.exited_with(0)) << r << game_output();
+
+    auto f = figures(h.game_stdout());
+    EXPECT_EQ(f["driver"], c.driver) << game_output();
+    EXPECT_EQ(f["sample"], "loaded");
+    EXPECT_EQ(f["score_after_one_catch"], "1");
+    EXPECT_EQ(f["score_after_two_catches"], "3");
+    const char *steps[] = {"after_game_start", "after_one_catch", "after_two_catches", "after_stop",
+                           "after_second_stop"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(f[steps[i]], c.counts[i]) << steps[i] << game_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SoundPath,
+                         testing::Values(SoundCase{"null_device", true, "real", {"1", "2", "4", "0", "0"}},
+                                         SoundCase{"no_card", false, "none", {"0", "0", "0", "0", "0"}}),
+                         [](const testing::TestParamInfo<SoundCase> &info) { return info.param.name; });
+
+// No sound card: a whole game, in and out, with no word about the sound.
+class NoSoundCard : public WindowTest {};
+
+TEST_F(NoSoundCard, AWholeGamePlaysSilently)
+{
+    const std::string bare_home = h.scratch() + "/bare-home";
+    std::filesystem::create_directories(bare_home);
+    GameOptions options;
+    options.extra_env.push_back("HOME=" + bare_home);
+    h.start_game(options);
+    ASSERT_TRUE(h.wait_for(shows_intro, RUN_LIMIT).found) << game_output();
+    ASSERT_TRUE(intro_to_play(h, RUN_LIMIT)) << game_output();
+    h.hold_key("w", Ms(300));
+    h.hold_key("Left", Ms(300));
+    ASSERT_TRUE(play_to_exit(h, RUN_LIMIT)) << game_output();
+    const ExitResult r = h.wait_exit(RUN_LIMIT);
+    EXPECT_TRUE(r.exited_with(0)) << r << game_output();
+    EXPECT_EQ(own_lines(h.game_stderr()), 0) << game_output();
+}
+
+}  // namespace

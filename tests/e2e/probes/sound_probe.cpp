@@ -1,0 +1,59 @@
+// The game's sound path on a real sound driver, outside the game: start-up's
+// own init_sound, then the calls the game makes at a game's start, at catches
+// and at the game's end, counting the voices that play the sweep after each.
+// Run by the real-window tests under Xvfb with ALSA's null device; prints one
+// "name value" line per figure and leaves the judging to the test.
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "play/play_state.h"
+#include "play/tethered_pair.h"
+#include "shell/sound.h"
+
+static int sweeps_playing()
+{
+    int n = 0;
+    for (int v = 0; v < 256; ++v)
+        if (sweep_sample && voice_check(v) == sweep_sample)
+            ++n;
+    return n;
+}
+
+// Pickups put where the bodies hang, so the next tick catches them.
+static void pickups_on_bodies(int count)
+{
+    pickup_count = 0;
+    for (int i = 0; i < count; ++i)
+        pickups[pickup_count++] = Pickup{pair.pos[2 * (i % 2)], pair.pos[2 * (i % 2) + 1]};
+}
+
+int main()
+{
+    if (allegro_init() != 0)
+        return 2;
+    init_sound();
+    std::printf("driver %s\n", digi_driver && digi_driver->name && *digi_driver->name ? "real" : "none");
+    std::printf("sample %s\n", sweep_sample ? "loaded" : "missing");
+
+    play_sweep();   // as game_main does when a game starts
+    std::printf("after_game_start %d\n", sweeps_playing());
+
+    PlayScreen::enter();
+    pickups_on_bodies(1);
+    PlayScreen::update();
+    std::printf("score_after_one_catch %d\n", (int)score);
+    std::printf("after_one_catch %d\n", sweeps_playing());
+
+    pickups_on_bodies(2);
+    PlayScreen::update();
+    std::printf("score_after_two_catches %d\n", (int)score);
+    std::printf("after_two_catches %d\n", sweeps_playing());
+
+    stop_sweep();   // as game_main does when the play screen ends
+    std::printf("after_stop %d\n", sweeps_playing());
+    stop_sweep();
+    std::printf("after_second_stop %d\n", sweeps_playing());
+    return 0;
+}
+END_OF_MAIN()
