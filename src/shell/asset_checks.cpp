@@ -38,6 +38,8 @@ static std::uint32_t le32(const unsigned char *p)
            (std::uint32_t)p[3] << 24;
 }
 
+namespace {
+
 // One asset file opened for checking; closed with the object.
 struct CheckedFile {
     FILE *f = nullptr;
@@ -73,11 +75,6 @@ struct CheckedFile {
     long left() { return size - std::ftell(f); }
 };
 
-static const char CUT_SHORT[] = "is cut short";
-static const char EMPTY[] = "is empty";
-
-// --- BMP -------------------------------------------------------------------
-
 struct BmpHeader {
     std::uint32_t header_size;
     long width, height;
@@ -85,6 +82,13 @@ struct BmpHeader {
     std::uint32_t compression;
     long data_offset;
 };
+
+}  // namespace
+
+static const char CUT_SHORT[] = "is cut short";
+static const char EMPTY[] = "is empty";
+
+// --- BMP -------------------------------------------------------------------
 
 static std::string read_bmp_header(CheckedFile &file, BmpHeader &h)
 {
@@ -345,9 +349,12 @@ std::string wav_file_problem(const char *path)
     long frame_bytes = 0;
     long frames = -1;
     for (;;) {
-        // Fewer bytes than a chunk header: the end, or a pad byte.
-        if (file.size - pos < 8 || !file.read_at(pos, b, 8))
+        // The library takes any four bytes left for a chunk's name and acts
+        // on it whatever its length says; fewer can only be padding.
+        if (file.size - pos < 4)
             break;
+        if (!file.read_at(pos, b, 8))
+            return frames < 0 ? CUT_SHORT : "ends in a chunk cut short";
         const long length = (long)le32(b + 4);
         const long body = pos + 8;
         // The library reads a length past 2 GiB as negative and then finds

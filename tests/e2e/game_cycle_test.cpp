@@ -121,14 +121,13 @@ TEST_F(GameCycle, EscapeLeavesTheGameAndThenTheProgram)
         << game_output();
 
     h.hold_key("Escape");
-    bool game_over_seen = false;
-    const Wait title = h.wait_for([&](const Screenshot &s) {
-        game_over_seen = game_over_seen || shows_game_over(s);
-        return shows_title_menu(s, 0);
+    const Wait title = h.wait_for([](const Screenshot &s) {
+        return shows_title_menu(s, 0) || shows_game_over(s);
     }, STEP_LIMIT);
-    EXPECT_FALSE(game_over_seen) << "the game-over screen showed after ESC";
-    ASSERT_TRUE(title.found) << "no title menu after ESC; last picture kept at "
-                             << keep_shot(h.screenshot(), "cycle_escape") << game_output();
+    EXPECT_FALSE(title.found && shows_game_over(title.shot)) << "the game-over screen showed after ESC";
+    ASSERT_TRUE(title.found && shows_title_menu(title.shot, 0))
+        << "no title menu after ESC; last picture kept at " << keep_shot(h.screenshot(), "cycle_escape")
+        << game_output();
     ASSERT_TRUE(h.game_running()) << "ESC on the play screen ended the program: " << h.wait_exit(Ms(0));
 
     h.hold_key("Escape");
@@ -146,30 +145,31 @@ TEST_F(GameCycle, GameRunToItsEndShowsTheFinalScoreThenTheTitleMenu)
         << "no play screen after START; last picture kept at " << keep_shot(h.screenshot(), "cycle_no_play")
         << game_output();
 
-    // Read the play screen's two lines until the game-over screen shows: the
-    // seconds never go up, the score never goes down.
+    // Read the play screen's two lines for as long as it shows (with no key
+    // held nothing but the texts reaches their corner): the seconds never go
+    // up, the score never goes down.
     int seconds = 61, score = 0, readings = 0;
     Screenshot shot;
     const auto deadline = Clock::now() + GAME_LIMIT;
     for (;;) {
         shot = h.screenshot();
-        if (shows_game_over(shot) || !h.game_running() || Clock::now() >= deadline)
-            break;
-        const int s = play_seconds_shown(shot);
         const int n = play_score_shown(shot);
+        if ((n < 0 && shot.valid()) || !h.game_running() || Clock::now() >= deadline)
+            break;
+        if (n < 0)
+            continue;
+        EXPECT_GE(n, score) << "the score went down";
+        score = n;
+        const int s = play_seconds_shown(shot);
         if (s >= 0) {
             EXPECT_LE(s, seconds) << "the clock went back";
             seconds = s;
             ++readings;
         }
-        if (n >= 0) {
-            EXPECT_GE(n, score) << "the score went down";
-            score = n;
-        }
     }
-    ASSERT_TRUE(shows_game_over(shot)) << "no game-over screen; last picture kept at "
-                                       << keep_shot(shot, "cycle_no_game_over") << "; game "
-                                       << h.wait_exit(Ms(0)) << game_output();
+    ASSERT_TRUE(shows_game_over(shot)) << "the play screen gave way to another than the game-over screen; kept at "
+                                       << keep_shot(shot, "cycle_no_game_over") << "; game " << h.wait_exit(Ms(0))
+                                       << game_output();
     EXPECT_GT(readings, 0);
     EXPECT_LE(seconds, 3) << "the game ended with time left";
 
@@ -178,15 +178,18 @@ TEST_F(GameCycle, GameRunToItsEndShowsTheFinalScoreThenTheTitleMenu)
     ASSERT_GE(final_score, 0) << "the picture matches no score from 0 to " << MAX_SCORE << "; kept at "
                               << keep_shot(shot, "cycle_game_over");
     EXPECT_GE(final_score, score) << "lower than the score last seen during the game";
-    const std::string score_line = "score:" + std::to_string(final_score);
-    const int height = text_height(asset_font());
-    for (const auto &l : {std::make_pair(std::string("your final score was:"), 50), std::make_pair(score_line, 70)}) {
-        const int length = text_length(asset_font(), l.first.c_str());
-        const Ink ink = white_ink(shot, l.second, height);
-        EXPECT_GE(ink.left, 300 - length / 2) << l.first;
-        EXPECT_LT(ink.right, 300 - length / 2 + length) << l.first;
-        EXPECT_LE(ink.left - (300 - length / 2), 8) << l.first;
-        EXPECT_LE(300 - length / 2 + length - 1 - ink.right, 8) << l.first;
+    const struct {
+        std::string text;
+        int top;
+    } lines[] = {{"your final score was:", 50}, {"score:" + std::to_string(final_score), 70}};
+    for (const auto &l : lines) {
+        const int length = text_length(asset_font(), l.text.c_str());
+        const int box_left = 300 - length / 2;
+        const Ink ink = white_ink(shot, l.top, text_height(asset_font()));
+        EXPECT_GE(ink.left, box_left) << l.text;
+        EXPECT_LT(ink.right, box_left + length) << l.text;
+        EXPECT_LE(ink.left - box_left, 8) << l.text;
+        EXPECT_LE(box_left + length - 1 - ink.right, 8) << l.text;
     }
 
     // The screen waits for the player.

@@ -10,7 +10,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "e2e/expected_frame.h"
 #include "e2e/window_harness.h"

@@ -130,15 +130,21 @@ std::ostream &operator<<(std::ostream &out, const PairPicture &p)
                << ", score " << p.score << " (-1: no match)";
 }
 
+int body1_top(const Screenshot &shot, bool w_mark)
+{
+    for (int top = BODY1_TOPS[0]; top <= BODY1_TOPS[1]; ++top)
+        if (shows_patch(shot, body1_patch(top, w_mark)))
+            return top;
+    return -1;
+}
+
 PairPicture read_pair(const Screenshot &shot, bool w_mark)
 {
     PairPicture p;
     if (!shot.valid())
         return p;
     p.anchor = shows_play_anchor(shot);
-    for (int top = BODY1_TOPS[0]; top <= BODY1_TOPS[1] && p.body1_top < 0; ++top)
-        if (shows_patch(shot, body1_patch(top, w_mark)))
-            p.body1_top = top;
+    p.body1_top = body1_top(shot, w_mark);
     for (int top = BODY2_TOPS[0]; top <= BODY2_TOPS[1] && p.body2_top < 0; ++top)
         if (shows_patch(shot, body2_patch(top)))
             p.body2_top = top;
@@ -219,18 +225,19 @@ protected:
     }
 
     // Tops of body 1 from pictures where it is found, with or without the
-    // W mark; pictures of the other kind are counted.
+    // W mark; pictures where it is found with the other are counted.
     std::vector<int> body1_tops(bool w_mark, int wanted, int &other_kind)
     {
         std::vector<int> tops;
         other_kind = 0;
-        const auto deadline = Clock::now() + STEP_LIMIT;
+        // Pickups falling past body 1 spoil some pictures; a game lasts 60 s.
+        const auto deadline = Clock::now() + Ms(25000);
         while (static_cast<int>(tops.size()) < wanted && Clock::now() < deadline && h.game_running()) {
             const Screenshot shot = h.screenshot();
-            const PairPicture p = read_pair(shot, w_mark);
-            if (p.body1_top >= 0)
-                tops.push_back(p.body1_top);
-            else if (read_pair(shot, !w_mark).body1_top >= 0 && ++other_kind == 1)
+            const int top = body1_top(shot, w_mark);
+            if (top >= 0)
+                tops.push_back(top);
+            else if (body1_top(shot, !w_mark) >= 0 && ++other_kind == 1)
                 keep_shot(shot, w_mark ? "play_w_without_mark" : "play_mark_without_w");
         }
         return tops;
@@ -272,7 +279,6 @@ TEST_F(PlayWindow, StartedFromTheTitleShowsThePairAtItsStartingPositions)
     EXPECT_LE(pair.body1_top, 322 - 24) << pair;
     EXPECT_GE(pair.body2_top, 400 - 24 - 1) << pair;
     EXPECT_LE(pair.body2_top, 404 - 24) << pair;
-    std::cerr << "DEBUG " << pair << "\n";
     EXPECT_TRUE(pair.seconds == 60 || pair.seconds == 59) << "a game just started: " << pair;
     EXPECT_EQ(pair.score, 0);
     EXPECT_EQ(shot.pixel(TIE_X, ANCHOR_BOTTOM), WHITE);
@@ -298,7 +304,7 @@ TEST_F(PlayWindow, HoldingWShowsTheMarkAboveBodyOneAndLiftsIt)
     std::this_thread::sleep_for(Ms(300));
     const std::vector<int> w_tops = body1_tops(true, SAMPLES, unmarked);
     h.key_up("w");
-    const Wait gone = h.wait_for([](const Screenshot &s) { return read_pair(s, false).body1_top >= 0; }, Ms(5000));
+    const Wait gone = h.wait_for([](const Screenshot &s) { return body1_top(s, false) >= 0; }, Ms(5000));
 
     EXPECT_EQ(marked, 0) << "pictures with a mark above body 1 while no key was held";
     EXPECT_EQ(unmarked, 0) << "pictures without the mark while W was held";
@@ -307,7 +313,6 @@ TEST_F(PlayWindow, HoldingWShowsTheMarkAboveBodyOneAndLiftsIt)
         << "body 1 with the 7x7 mark 15 px above its centre was not found often enough";
     EXPECT_LT(mean(w_tops), mean(free_tops)) << "tops without W: " << listed(free_tops)
                                              << "\ntops with W: " << listed(w_tops);
-    std::cerr << "DEBUG free " << listed(free_tops) << " w " << listed(w_tops) << "\n";
     EXPECT_TRUE(gone.found) << "the mark stayed after W was released";
     EXPECT_TRUE(h.game_running()) << h.wait_exit(Ms(0)) << game_output();
 }
@@ -317,14 +322,13 @@ TEST_F(PlayWindow, EscapeReturnsToTheTitleMenuWithoutTheGameOverScreen)
     ASSERT_TRUE(start_game_and_see_pair());
 
     h.hold_key("Escape");
-    bool game_over_seen = false;
-    const Wait title = h.wait_for([&](const Screenshot &s) {
-        game_over_seen = game_over_seen || shows_game_over(s);
-        return shows_title_menu(s, 0);
+    const Wait title = h.wait_for([](const Screenshot &s) {
+        return shows_title_menu(s, 0) || shows_game_over(s);
     }, STEP_LIMIT);
-    EXPECT_FALSE(game_over_seen) << "the game-over screen showed after ESC";
-    ASSERT_TRUE(title.found) << "no title menu after ESC; last picture kept at "
-                             << keep_shot(h.screenshot(), "play_escape") << game_output();
+    EXPECT_FALSE(title.found && shows_game_over(title.shot)) << "the game-over screen showed after ESC";
+    ASSERT_TRUE(title.found && shows_title_menu(title.shot, 0))
+        << "no title menu after ESC; last picture kept at " << keep_shot(h.screenshot(), "play_escape")
+        << game_output();
     // ESC on the play screen leaves the game, not the program.
     std::this_thread::sleep_for(Ms(500));
     EXPECT_TRUE(h.game_running()) << h.wait_exit(Ms(0)) << game_output();

@@ -321,6 +321,8 @@ TEST_F(AssetChecks, WavFilesAreJudgedByTheirChunks)
         {"fastest", spec([](WavSpec &s) { s.rate = MAX_SAMPLE_FREQ; }), ""},
         {"list before data", spec([](WavSpec &s) { s.before_data = "LIST" + le32(4) + "INFO"; }), ""},
         {"junk after data", spec([](WavSpec &s) { s.after_data = "\x01\x02\x03"; }), ""},
+        {"chunk name after data", spec([](WavSpec &s) { s.after_data = std::string("data\x10\x00\x00", 7); }),
+         "ends in a chunk cut short"},
         {"list after data", spec([](WavSpec &s) { s.after_data = "LIST" + le32(4) + "INFO"; }), ""},
         {"chunk past the end", spec([](WavSpec &s) { s.after_data = "LIST" + le32(0x80808080u) + "INFO"; }),
          "has a chunk that runs past its end"},

@@ -113,8 +113,8 @@ TEST(Soak, WholeGamesStayFiniteAndMemoryStaysFlat)
         total_score += score;
         // The first game makes whatever stays made.
         if (g == 0) {
+            rss_before = resident_kib();   // first, as its stdio keeps a buffer
             heap_before = (long)mallinfo2().uordblks;
-            rss_before = resident_kib();
         }
     }
     const long heap_growth = (long)mallinfo2().uordblks - heap_before;
