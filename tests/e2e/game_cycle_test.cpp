@@ -35,6 +35,12 @@ Ink white_ink(const Screenshot &shot, int top, int height)
     return ink;
 }
 
+const Screenshot &black_frame()
+{
+    static const Screenshot frame = render_expected([](BITMAP *) {});
+    return frame;
+}
+
 class GameCycle : public WindowTest {
 protected:
     void SetUp() override
@@ -72,19 +78,24 @@ protected:
         return false;
     }
 
-    // Until the game ends, every picture must be one of the allowed ones; a
-    // black screen is the game's window gone as the process exits.
+    // Until the game ends, every picture must be made of the allowed ones.
+    // Row by row: the display is updated in pieces, so a picture may show the
+    // top of one frame over the bottom of the one before. Black rows are the
+    // game's window gone as the process exits.
     void expect_only_until_exit(const std::vector<const Screenshot *> &allowed, const char *what)
     {
         const auto deadline = Clock::now() + STEP_LIMIT;
         int strangers = 0;
         while (h.game_running() && Clock::now() < deadline) {
             const Screenshot shot = h.screenshot();
-            if (!shot.valid() || shot.all(BLACK))
+            if (!shot.valid())
                 continue;
-            bool known = false;
-            for (const Screenshot *frame : allowed)
-                known = known || shot.count_differences(*frame) == 0;
+            bool known = true;
+            for (int y = 0; y < shot.height && known; ++y) {
+                known = differences_in(shot, black_frame(), 0, y, shot.width, y + 1) == 0;
+                for (const Screenshot *frame : allowed)
+                    known = known || differences_in(shot, *frame, 0, y, shot.width, y + 1) == 0;
+            }
             if (!known && ++strangers == 1)
                 ADD_FAILURE() << "before the end only " << what << "; other picture kept at "
                               << keep_shot(shot, "cycle_before_exit");
@@ -147,17 +158,23 @@ TEST_F(GameCycle, GameRunToItsEndShowsTheFinalScoreThenTheTitleMenu)
 
     // Read the play screen's two lines for as long as it shows (with no key
     // held nothing but the texts reaches their corner): the seconds never go
-    // up, the score never goes down.
-    int seconds = 61, score = 0, readings = 0;
+    // up, the score never goes down. A picture caught while the display was
+    // half updated may match neither screen; several in a row mean that the
+    // play screen gave way to something else.
+    int seconds = 61, score = 0, readings = 0, unknown_in_a_row = 0;
     Screenshot shot;
     const auto deadline = Clock::now() + GAME_LIMIT;
     for (;;) {
         shot = h.screenshot();
-        const int n = play_score_shown(shot);
-        if ((n < 0 && shot.valid()) || !h.game_running() || Clock::now() >= deadline)
+        if (shows_game_over(shot) || !h.game_running() || Clock::now() >= deadline)
             break;
-        if (n < 0)
+        const int n = play_score_shown(shot);
+        if (n < 0) {
+            if (shot.valid() && ++unknown_in_a_row == 5)
+                break;
             continue;
+        }
+        unknown_in_a_row = 0;
         EXPECT_GE(n, score) << "the score went down";
         score = n;
         const int s = play_seconds_shown(shot);
@@ -172,12 +189,15 @@ TEST_F(GameCycle, GameRunToItsEndShowsTheFinalScoreThenTheTitleMenu)
                                        << game_output();
     EXPECT_GT(readings, 0);
     EXPECT_LE(seconds, 3) << "the game ended with time left";
+    const Wait whole = h.wait_for([](const Screenshot &s) { return final_score_shown(s, MAX_SCORE) >= 0; },
+                                  Ms(5000));
+    ASSERT_TRUE(whole.found) << "the picture matches no score from 0 to " << MAX_SCORE << "; kept at "
+                             << keep_shot(h.screenshot(), "cycle_game_over");
+    shot = whole.shot;
+    const int final_score = final_score_shown(shot, MAX_SCORE);
+    EXPECT_GE(final_score, score) << "lower than the score last seen during the game";
 
     // Both lines white, centred on x = 300, tops at y = 50 and y = 70.
-    const int final_score = final_score_shown(shot, MAX_SCORE);
-    ASSERT_GE(final_score, 0) << "the picture matches no score from 0 to " << MAX_SCORE << "; kept at "
-                              << keep_shot(shot, "cycle_game_over");
-    EXPECT_GE(final_score, score) << "lower than the score last seen during the game";
     const struct {
         std::string text;
         int top;
