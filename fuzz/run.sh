@@ -128,6 +128,8 @@ for k in "${kinds[@]}"; do
     find "$corpus" "$out/seeds/$k" -type f -print0 |
         xargs -0 -n 500 valgrind -q --error-exitcode=99 "$out/replay_$k" >"$vlog" 2>&1 &&
         vstatus=0 || vstatus=$?
-    echo "$k valgrind replay: $files inputs, exit $vstatus, $(grep -c 'Invalid \|uninitialised' "$vlog" || true) error lines" >>"$summary"
+    echo "$k valgrind replay: $files inputs, exit $vstatus," \
+        "$(grep -c 'Invalid \|Mismatched free\|Jump to the invalid' "$vlog" || true) invalid accesses," \
+        "$(grep -c 'uninitialised' "$vlog" || true) uses of uninitialised values" >>"$summary"
 done
 cat "$summary"

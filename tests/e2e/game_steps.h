@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "e2e/expected_frame.h"
 #include "e2e/window_harness.h"
@@ -56,24 +57,42 @@ inline bool shows_play(const Screenshot &shot)
     return share_matching(shot, backdrop, 0, 60, 130, 480) > 0.95;
 }
 
-// From a shown intro to the title menu, then START: true once the play
-// screen shows. Each step waits for its screen rather than for a time.
-inline bool intro_to_play(WindowHarness &h, Ms per_step)
+// Presses a key until the screen shows what it should lead to. The game
+// reads its keys once per tick, between frames: a game slowed down (valgrind,
+// a loaded machine) can miss a press, while a longer hold would run into X's
+// auto-repeat and press again on the next screen.
+inline bool press_until(WindowHarness &h, const std::string &key,
+                        const std::function<bool(const Screenshot &)> &shown, Ms per_step, Ms hold)
 {
-    h.hold_key("space");
-    if (!h.wait_for(shows_title, per_step).found)
-        return false;
-    h.hold_key("space");
-    return h.wait_for(shows_play, per_step).found;
+    const auto deadline = Clock::now() + per_step;
+    do {
+        h.hold_key(key, hold);
+        if (h.wait_for(shown, Ms(4000)).found)
+            return true;
+    } while (Clock::now() < deadline && h.game_running());
+    return false;
 }
 
-// ESC on the play screen, then ESC on the title menu: the game ends.
-inline bool play_to_exit(WindowHarness &h, Ms per_step)
+// From a shown intro to the title menu, then START: true once the play
+// screen shows. Each step waits for its screen rather than for a time.
+inline bool intro_to_play(WindowHarness &h, Ms per_step, Ms hold = Ms(100))
 {
-    h.hold_key("Escape");
-    if (!h.wait_for(shows_title, per_step).found)
+    return press_until(h, "space", shows_title, per_step, hold) &&
+           press_until(h, "space", shows_play, per_step, hold);
+}
+
+// ESC on the play screen, then ESC on the title menu until the game ends.
+inline bool play_to_exit(WindowHarness &h, Ms per_step, Ms hold = Ms(100))
+{
+    if (!press_until(h, "Escape", shows_title, per_step, hold))
         return false;
-    h.hold_key("Escape");
+    const auto deadline = Clock::now() + per_step;
+    do {
+        h.hold_key("Escape", hold);
+        const auto next_try = Clock::now() + Ms(4000);
+        while (h.game_running() && Clock::now() < next_try)
+            std::this_thread::sleep_for(Ms(20));
+    } while (h.game_running() && Clock::now() < deadline);
     return true;
 }
 

@@ -14,8 +14,11 @@ using namespace e2e;
 
 namespace {
 
-// The game runs some twenty times slower under valgrind.
+// The game runs some twenty times slower under valgrind: its frames, between
+// which it reads the keys, last long enough to miss a short press. Held
+// longer than X's auto-repeat delay (660 ms), a key would press itself again.
 const Ms STEP_LIMIT(30000);
+const Ms HOLD(400);
 
 class UnderValgrind : public WindowTest {};
 
@@ -24,20 +27,20 @@ TEST_F(UnderValgrind, TwoShortGamesMakeNoInvalidAccess)
     const std::string log = h.scratch() + "/memcheck.log";
     GameOptions options;
     options.program = "/usr/bin/valgrind";
-    options.args = {"--tool=memcheck", "--log-file=" + log, "--num-callers=24", game_path()};
+    // Fair scheduling: valgrind runs one thread at a time, and the busy frame
+    // loop would otherwise starve the library's timer and input threads.
+    options.args = {"--tool=memcheck", "--fair-sched=yes", "--log-file=" + log, "--num-callers=24", game_path()};
     ASSERT_TRUE(h.start_game(options));
     ASSERT_TRUE(h.wait_for(shows_intro, STEP_LIMIT).found) << game_output() << read_file(log);
 
-    ASSERT_TRUE(intro_to_play(h, STEP_LIMIT)) << read_file(log);
-    h.hold_key("w", Ms(500));
-    h.hold_key("Right", Ms(500));
-    h.hold_key("Escape");
-    ASSERT_TRUE(h.wait_for(shows_title, STEP_LIMIT).found) << read_file(log);
-    h.hold_key("space");
-    ASSERT_TRUE(h.wait_for(shows_play, STEP_LIMIT).found) << read_file(log);
-    h.hold_key("a", Ms(500));
-    h.hold_key("Down", Ms(500));
-    ASSERT_TRUE(play_to_exit(h, STEP_LIMIT)) << read_file(log);
+    ASSERT_TRUE(intro_to_play(h, STEP_LIMIT, HOLD)) << read_file(log);
+    h.hold_key("w", HOLD);
+    h.hold_key("Right", HOLD);
+    ASSERT_TRUE(press_until(h, "Escape", shows_title, STEP_LIMIT, HOLD)) << read_file(log);
+    ASSERT_TRUE(press_until(h, "space", shows_play, STEP_LIMIT, HOLD)) << read_file(log);
+    h.hold_key("a", HOLD);
+    h.hold_key("Down", HOLD);
+    ASSERT_TRUE(play_to_exit(h, STEP_LIMIT, HOLD)) << read_file(log);
     const ExitResult r = h.wait_exit(STEP_LIMIT);
     EXPECT_TRUE(r.exited_with(0)) << r << game_output();
 

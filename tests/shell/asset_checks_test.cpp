@@ -25,7 +25,7 @@ std::string le32(std::uint32_t v)
     return le16(v & 0xffff) + le16(v >> 16);
 }
 
-struct BmpSpec {
+struct BmpShape {
     long w, h;
     unsigned bits;
     std::uint32_t compression;
@@ -34,7 +34,7 @@ struct BmpSpec {
     std::uint32_t header_size;
 };
 
-std::string bmp_bytes(const BmpSpec &s)
+std::string bmp_bytes(const BmpShape &s)
 {
     std::string pixels = s.pixels;
     if (pixels.empty() && s.compression == 0)
@@ -46,16 +46,16 @@ std::string bmp_bytes(const BmpSpec &s)
     return "BM" + le32(offset + (std::uint32_t)pixels.size()) + le32(0) + le32(offset) + info + s.palette + pixels;
 }
 
-BmpSpec rgb24(long w, long h)
+BmpShape rgb24(long w, long h)
 {
-    return BmpSpec{w, h, 24, 0, "", "", 40};
+    return BmpShape{w, h, 24, 0, "", "", 40};
 }
 
 // 8-bit run-length picture 4x2: a run of 4, end of line, a literal run of
 // 3 and one pixel, end of picture.
-BmpSpec rle8(const std::string &stream)
+BmpShape rle8(const std::string &stream)
 {
-    return BmpSpec{4, 2, 8, 1, std::string(256 * 4, '\x40'), stream, 40};
+    return BmpShape{4, 2, 8, 1, std::string(256 * 4, '\x40'), stream, 40};
 }
 
 const std::string GOOD_RLE8 = std::string("\x04\x07\x00\x00\x00\x03\x01\x02\x03\x00\x01\x05\x00\x01", 14);
@@ -84,7 +84,7 @@ std::string pcx_bytes(long w, long h, int planes, unsigned char value)
     return b;
 }
 
-struct WavSpec {
+struct WavShape {
     unsigned format = 1, channels = 1, bits = 16;
     std::uint32_t rate = 22050;
     long frames = 100;
@@ -93,7 +93,7 @@ struct WavSpec {
     bool data_first = false;
 };
 
-std::string wav_bytes(const WavSpec &s)
+std::string wav_bytes(const WavShape &s)
 {
     const std::string fmt = "fmt " + le32(16) + le16(s.format) + le16(s.channels) + le32(s.rate) +
                             le32(s.rate * s.channels * s.bits / 8) + le16(s.channels * s.bits / 8) +
@@ -174,15 +174,15 @@ TEST_F(AssetChecks, BmpFilesAreJudgedByTheirHeaderAndData)
 {
     std::string half = contents("bmp/icons2.bmp");
     half.resize(half.size() / 2);
-    BmpSpec pal4{5, 3, 4, 0, std::string(16 * 4, '\x20'), "", 40};
+    BmpShape pal4{5, 3, 4, 0, std::string(16 * 4, '\x20'), "", 40};
     // OS/2's 12-byte header: 16-bit sizes, no compression field.
     const std::string os2_bytes = "BM" + le32(26 + 24) + le32(0) + le32(26) + le32(12) + le16(3) +
                                   le16(2) + le16(1) + le16(24) + std::string(24, '\x22');
-    BmpSpec v4 = rgb24(4, 4);
+    BmpShape v4 = rgb24(4, 4);
     v4.header_size = 108;
-    BmpSpec deep = rgb24(4, 4);
+    BmpShape deep = rgb24(4, 4);
     deep.bits = 7;
-    BmpSpec rle_rgb = rgb24(4, 4);
+    BmpShape rle_rgb = rgb24(4, 4);
     rle_rgb.compression = 1;
     std::string inside = bmp_bytes(rgb24(4, 4));
     inside.replace(10, 4, le32(20));
@@ -303,45 +303,45 @@ TEST_F(AssetChecks, TheGamesOwnSweepPasses)
 
 TEST_F(AssetChecks, WavFilesAreJudgedByTheirChunks)
 {
-    auto spec = [](auto change) {
-        WavSpec s;
+    auto shaped = [](auto change) {
+        WavShape s;
         change(s);
         return wav_bytes(s);
     };
     std::string half = contents("wav/sweep_high.wav");
     half.resize(half.size() / 2);
-    std::string no_data = wav_bytes(WavSpec());
+    std::string no_data = wav_bytes(WavShape());
     no_data.resize(12 + 24);
 
     const FileCase table[] = {
-        {"16-bit mono", wav_bytes(WavSpec()), ""},
-        {"8-bit stereo", spec([](WavSpec &s) { s.bits = 8; s.channels = 2; }), ""},
-        {"one frame", spec([](WavSpec &s) { s.frames = 1; }), ""},
-        {"slowest", spec([](WavSpec &s) { s.rate = MIN_SAMPLE_FREQ; }), ""},
-        {"fastest", spec([](WavSpec &s) { s.rate = MAX_SAMPLE_FREQ; }), ""},
-        {"list before data", spec([](WavSpec &s) { s.before_data = "LIST" + le32(4) + "INFO"; }), ""},
-        {"junk after data", spec([](WavSpec &s) { s.after_data = "\x01\x02\x03"; }), ""},
-        {"chunk name after data", spec([](WavSpec &s) { s.after_data = std::string("data\x10\x00\x00", 7); }),
+        {"16-bit mono", wav_bytes(WavShape()), ""},
+        {"8-bit stereo", shaped([](WavShape &s) { s.bits = 8; s.channels = 2; }), ""},
+        {"one frame", shaped([](WavShape &s) { s.frames = 1; }), ""},
+        {"slowest", shaped([](WavShape &s) { s.rate = MIN_SAMPLE_FREQ; }), ""},
+        {"fastest", shaped([](WavShape &s) { s.rate = MAX_SAMPLE_FREQ; }), ""},
+        {"list before data", shaped([](WavShape &s) { s.before_data = "LIST" + le32(4) + "INFO"; }), ""},
+        {"junk after data", shaped([](WavShape &s) { s.after_data = "\x01\x02\x03"; }), ""},
+        {"chunk name after data", shaped([](WavShape &s) { s.after_data = std::string("data\x10\x00\x00", 7); }),
          "ends in a chunk cut short"},
-        {"list after data", spec([](WavSpec &s) { s.after_data = "LIST" + le32(4) + "INFO"; }), ""},
-        {"chunk past the end", spec([](WavSpec &s) { s.after_data = "LIST" + le32(0x80808080u) + "INFO"; }),
+        {"list after data", shaped([](WavShape &s) { s.after_data = "LIST" + le32(4) + "INFO"; }), ""},
+        {"chunk past the end", shaped([](WavShape &s) { s.after_data = "LIST" + le32(0x80808080u) + "INFO"; }),
          "has a chunk that runs past its end"},
         {"empty", "", "is empty"},
         {"a BMP", bmp_bytes(rgb24(4, 3)), "is not a WAV sound"},
         {"RIFF of another kind", "RIFF" + le32(4) + "AVI ", "is not a WAV sound"},
         {"cut in half", half, "is cut short"},
         {"no sound chunk", no_data, "is cut short"},
-        {"no frames", spec([](WavSpec &s) { s.frames = 0; }), "holds no sound"},
-        {"torn last frame", spec([](WavSpec &s) { s.after_data = "x"; }).replace(40, 4, le32(201)),
+        {"no frames", shaped([](WavShape &s) { s.frames = 0; }), "holds no sound"},
+        {"torn last frame", shaped([](WavShape &s) { s.after_data = "x"; }).replace(40, 4, le32(201)),
          "has sound data that ends inside a frame"},
-        {"two sounds", spec([](WavSpec &s) { s.after_data = "data" + le32(2) + "ab"; }), "holds more than one block of sound"},
-        {"sound first", spec([](WavSpec &s) { s.data_first = true; }), "has its sound data before its format"},
-        {"float", spec([](WavSpec &s) { s.format = 3; s.bits = 32; }), "is not plain PCM sound (format 3)"},
-        {"three channels", spec([](WavSpec &s) { s.channels = 3; }), "has 3 channels; the library plays 1 or 2"},
-        {"24-bit", spec([](WavSpec &s) { s.bits = 24; }), "has 24-bit samples; the library plays 8 or 16"},
-        {"no rate", spec([](WavSpec &s) { s.rate = 0; }), "plays at 0 Hz, not a usable rate"},
-        {"too slow", spec([](WavSpec &s) { s.rate = MIN_SAMPLE_FREQ - 1; }), "plays at 999 Hz, not a usable rate"},
-        {"too fast", spec([](WavSpec &s) { s.rate = MAX_SAMPLE_FREQ + 1; }), "plays at 384001 Hz, not a usable rate"},
+        {"two sounds", shaped([](WavShape &s) { s.after_data = "data" + le32(2) + "ab"; }), "holds more than one block of sound"},
+        {"sound first", shaped([](WavShape &s) { s.data_first = true; }), "has its sound data before its format"},
+        {"float", shaped([](WavShape &s) { s.format = 3; s.bits = 32; }), "is not plain PCM sound (format 3)"},
+        {"three channels", shaped([](WavShape &s) { s.channels = 3; }), "has 3 channels; the library plays 1 or 2"},
+        {"24-bit", shaped([](WavShape &s) { s.bits = 24; }), "has 24-bit samples; the library plays 8 or 16"},
+        {"no rate", shaped([](WavShape &s) { s.rate = 0; }), "plays at 0 Hz, not a usable rate"},
+        {"too slow", shaped([](WavShape &s) { s.rate = MIN_SAMPLE_FREQ - 1; }), "plays at 999 Hz, not a usable rate"},
+        {"too fast", shaped([](WavShape &s) { s.rate = MAX_SAMPLE_FREQ + 1; }), "plays at 384001 Hz, not a usable rate"},
     };
     for (const FileCase &c : table)
         EXPECT_EQ(wav_file_problem(write("case.wav", c.bytes).c_str()), c.problem) << c.name;
@@ -352,7 +352,7 @@ TEST_F(AssetChecks, SoundsThatPassLoad)
 {
     for (unsigned bits : {8u, 16u})
         for (unsigned channels : {1u, 2u}) {
-            WavSpec s;
+            WavShape s;
             s.bits = bits;
             s.channels = channels;
             const std::string path = write("loads.wav", wav_bytes(s));
