@@ -69,19 +69,18 @@ static BITMAP *load_image(const char *path, int min_w, int min_h)
     return bmp;
 }
 
-// A font the library cannot read ends the game quietly with status 0, the
-// one reaction the game has always had to it; a font that loads but cannot
-// draw the game's texts is named like any other unfit file.
+// The font gets the same checks as the images: a silent exit with status 0
+// would tell a launcher that the game ran fine.
 static FONT *load_font(const char *path)
 {
-    if (!pcx_file_problem(path).empty())
-        std::exit(0);
-    std::string problem = font_grid_problem(path);
+    std::string problem = pcx_file_problem(path);
+    if (problem.empty())
+        problem = font_grid_problem(path);
     if (!problem.empty())
         fail_asset(path, problem);
     FONT *f = load_bitmap_font(path, nullptr, nullptr);
     if (!f)
-        std::exit(0);
+        fail_asset(path, "cannot be read by the library");
     problem = font_problem(f);
     if (!problem.empty())
         fail_asset(path, problem);

@@ -1,7 +1,6 @@
 // Every asset file damaged in every common way, on the real program in a real
 // window: each run ends with a message naming the file and status 1, or (the
-// font the library cannot read) quietly with status 0, or (the sound) with a
-// silent game; none ends by a signal or hangs. Missing files are covered by
+// sound) with a silent game; none ends by a signal or hangs. Missing files are covered by
 // startup_failure_test. Also: a read-only asset tree is never written to.
 #include <gtest/gtest.h>
 
@@ -26,7 +25,6 @@ const Ms RUN_LIMIT(15000);
 
 enum class Outcome {
     NAMED,        // message naming the file and what is wrong, status 1
-    QUIET_ZERO,   // no message, status 0: the font the library cannot read
     SILENT_GAME,  // one warning naming the file, then the intro shows
     GAME,         // no warning, the intro shows
 };
@@ -42,6 +40,9 @@ struct AssetFile {
     const char *path;
     std::vector<Damage> damages;
 };
+
+// Names the file in test listings instead of dumping the record's bytes.
+void PrintTo(const AssetFile &f, std::ostream *out) { *out << f.path; }
 
 std::string original(const std::string &relative)
 {
@@ -157,10 +158,11 @@ const AssetFile FILES[] = {
                     Outcome::NAMED, "is 639x480, smaller than the 640x480 the game needs"})},
     {"bmp/font.pcx",
      {
-         {"empty", empty, Outcome::QUIET_ZERO, ""},
-         {"cut_in_half", half, Outcome::QUIET_ZERO, ""},
-         {"random_bytes", noise, Outcome::QUIET_ZERO, ""},
-         {"another_format", [](const std::string &) { return original("bmp/icons2.bmp"); }, Outcome::QUIET_ZERO, ""},
+         {"empty", empty, Outcome::NAMED, "is empty"},
+         {"cut_in_half", half, Outcome::NAMED, "is cut short"},
+         {"random_bytes", noise, Outcome::NAMED, "is not a PCX image"},
+         {"another_format", [](const std::string &) { return original("bmp/icons2.bmp"); }, Outcome::NAMED,
+          "is not a PCX image"},
          {"too_few_glyphs", [](const std::string &) { return font_of_two_rows(); }, Outcome::NAMED,
           "has no glyph for 'a'"},
          {"true_colour", [](const std::string &) { return true_colour_font(); }, Outcome::NAMED,
@@ -203,12 +205,6 @@ protected:
             const std::string out = h.game_stdout();
             EXPECT_NE(out.find(relative), std::string::npos) << game_output();
             EXPECT_NE(out.find(d.says), std::string::npos) << game_output();
-            break;
-        }
-        case Outcome::QUIET_ZERO: {
-            const ExitResult r = h.wait_exit(RUN_LIMIT);
-            EXPECT_TRUE(r.exited_with(0)) << r << game_output();
-            EXPECT_EQ(h.game_stdout(), "") << game_output();
             break;
         }
         case Outcome::SILENT_GAME:

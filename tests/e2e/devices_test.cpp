@@ -42,6 +42,9 @@ struct SoundCase {
     const char *counts[5];
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SoundCase &c, std::ostream *out) { *out << c.name; }
+
 class SoundPath : public WindowTest, public testing::WithParamInterface<SoundCase> {};
 
 TEST_P(SoundPath, SweepsStartOverlapAndStop)

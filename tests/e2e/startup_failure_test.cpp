@@ -60,15 +60,16 @@ INSTANTIATE_TEST_SUITE_P(Files, MissingImage,
                              return name;
                          });
 
-// The one failure with a fixed reaction: no font, quiet end with status 0.
-TEST_F(StartUp, MissingFontEndsQuietlyWithZero)
+// A missing font is named like a missing image: a quiet exit with status 0
+// would tell whoever started the game that it ran fine.
+TEST_F(StartUp, MissingFontNamesItAndExitsWithOne)
 {
     GameOptions options;
     options.working_dir = data_without("bmp/font.pcx");
     h.start_game(options);
     const ExitResult r = h.wait_exit(Ms(15000));
-    EXPECT_TRUE(r.exited_with(0)) << r << game_output();
-    EXPECT_EQ(h.game_stdout(), "") << "no message for a missing font" << game_output();
+    EXPECT_TRUE(r.exited_with(1)) << r << game_output();
+    EXPECT_NE(h.game_stdout().find("bmp/font.pcx"), std::string::npos) << game_output();
 }
 
 TEST_F(StartUp, WrongWorkingDirectoryNamesTheFirstImageAndExitsWithOne)
