@@ -3,28 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "e2e/expected_frame.h"
+#include "e2e/game_steps.h"
 #include "e2e/window_harness.h"
 #include "e2e/window_test.h"
 
 using namespace e2e;
 
 namespace {
-
-// Lines of the game's own: ALSA's library reports the missing sound card's
-// mixer on stderr by itself, whatever the game does.
-int own_lines(const std::string &text)
-{
-    std::istringstream in(text);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line))
-        if (line.rfind("ALSA lib ", 0) != 0)
-            ++n;
-    return n;
-}
 
 class StartUp : public WindowTest {
 protected:
