@@ -6,7 +6,7 @@ set -euo pipefail
 
 # Building and running the game; x11-utils brings xmessage, which the
 # library uses to show its message boxes.
-game_packages=(g++ cmake make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev x11-utils)
+game_packages=(g++ cmake make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev libx11-dev libasound2-dev x11-utils)
 # The tests: an X server without a screen, real input, screenshots, the test
 # and benchmark libraries, and valgrind for instruction counts.
 test_packages=(xvfb xauth xdotool imagemagick x11-apps libgtest-dev libbenchmark-dev valgrind)

@@ -1,0 +1,314 @@
+#include "shell/options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <vector>
+
+#ifndef VORLEN_VERSION
+#define VORLEN_VERSION "0"
+#endif
+
+namespace {
+
+enum class Opt { HELP, VERSION, WINDOW, FULLSCREEN, SCALE, MAX_FPS, RECORD, REPLAY, GAME, CHECK_REPLAY };
+
+struct OptionSpec {
+    Opt id;
+    const char *name;
+    char short_name;      // 0: long form only
+    const char *arg;      // null: takes no value
+    const char *help;     // --help, one or two lines ("\n" breaks them)
+    const char *manual;   // the manual's paragraph
+};
+
+const OptionSpec OPTIONS[] = {
+    {Opt::HELP, "help", 'h', nullptr, "show this help and exit",
+     "Print a summary of the options, the settings file and the controls, and exit."},
+    {Opt::VERSION, "version", 0, nullptr, "show the version and exit",
+     "Print the version and exit."},
+    {Opt::WINDOW, "window", 0, nullptr, "play in a window",
+     "Play in a window of 640x480 pixels, or that times the scale. The window's close "
+     "button ends the game as EXIT does."},
+    {Opt::FULLSCREEN, "fullscreen", 0, nullptr, "play full screen (the default)",
+     "Play full screen (the default). At scale 1 the display is switched to 640x480; at a "
+     "larger scale it keeps the desktop's resolution and the picture is centred on black."},
+    {Opt::SCALE, "scale", 0, "N|auto", "show each pixel as an NxN block, N from 1 to 8;\n"
+     "auto: the largest that fits the desktop",
+     "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
+     "auto picks the largest whole factor that fits the desktop (in a window, with room "
+     "left for its frame). Scale 1 is the default."},
+    {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them;\n"
+     "0 means no limit (the default)",
+     "Draw at most N frames a second and wait between them, which spares the processor. "
+     "The game itself still runs at 60 ticks a second with the same results. 0, the "
+     "default, means no limit: the game draws as often as it can."},
+    {Opt::RECORD, "record", 0, "FILE", "keep every game of this run in FILE",
+     "Play as usual and keep every game of this run in FILE, in order, each with its "
+     "seed, its keys tick by tick, its score and a digest of its final state; a game left "
+     "with ESC is kept too. FILE is replaced safely after each game."},
+    {Opt::REPLAY, "replay", 0, "FILE", "show a recorded game of FILE, then its score",
+     "Show a recorded game exactly as it was played, tick for tick, then its game-over "
+     "screen. The player's keys do not steer it; ESC leaves it. Works with the display "
+     "options."},
+    {Opt::GAME, "game", 0, "N", "the game of FILE that --replay shows (default 1)",
+     "The game of the file that --replay shows, counted from 1 (the default)."},
+    {Opt::CHECK_REPLAY, "check-replay", 0, "FILE", "check every game of FILE without a display",
+     "Play every game of FILE again at full speed without a display and print one line "
+     "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
+     "first differs. Exit status 0 when all match, 3 when any does not, 1 when the file "
+     "cannot be read."},
+};
+constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
+
+const char CONTROLS[] =
+    "Controls:\n"
+    "  A D W S        push the first body left, right, up, down\n"
+    "  arrow keys     push the second body; on the title menu UP/DOWN choose\n"
+    "  SPACE          confirm START or EXIT; leave the score screen\n"
+    "  ESC            leave a game, the score screen or the program (on the title)\n";
+
+const char EXIT_STATUS[] =
+    "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
+    "the display or a replay it cannot use), 2 for a bad command line, 3 when\n"
+    "--check-replay finds a game that does not match.\n";
+
+}  // namespace
+
+const char *game_version()
+{
+    return VORLEN_VERSION;
+}
+
+static std::string option_label(const OptionSpec &o)
+{
+    std::string label = o.short_name ? std::string("-") + o.short_name + ", " : "    ";
+    label += std::string("--") + o.name;
+    if (o.arg)
+        label += std::string(" ") + o.arg;
+    return label;
+}
+
+static bool parse_count(const char *text, int lo, int hi, int &value)
+{
+    if (!text || !*text || std::strlen(text) > 9)
+        return false;
+    for (const char *c = text; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    const long v = std::strtol(text, nullptr, 10);
+    if (v < lo || v > hi)
+        return false;
+    value = (int)v;
+    return true;
+}
+
+static std::string bad_value(const char *option, const char *value, const char *expected)
+{
+    return std::string("invalid value '") + value + "' for --" + option + " (" + expected + ")";
+}
+
+// What one recognised option does to the command line; an error on a bad value.
+static void take_option(const OptionSpec &o, const char *value, CommandLine &cl)
+{
+    switch (o.id) {
+    case Opt::HELP:
+        cl.mode = RunMode::HELP;
+        break;
+    case Opt::VERSION:
+        if (cl.mode != RunMode::HELP)
+            cl.mode = RunMode::VERSION;
+        break;
+    case Opt::WINDOW:
+    case Opt::FULLSCREEN:
+        cl.given.display = o.id == Opt::WINDOW ? DisplayKind::WINDOW : DisplayKind::FULLSCREEN;
+        cl.gave_display = true;
+        break;
+    case Opt::SCALE:
+        if (!parse_scale(value, cl.given.scale))
+            cl.error = bad_value(o.name, value, "a whole number from 1 to 8, or auto");
+        cl.gave_scale = true;
+        break;
+    case Opt::MAX_FPS:
+        if (!parse_max_fps(value, cl.given.max_fps))
+            cl.error = bad_value(o.name, value, "a whole number from 0 to 10000");
+        cl.gave_max_fps = true;
+        break;
+    case Opt::RECORD:
+        cl.record_path = value;
+        break;
+    case Opt::REPLAY:
+    case Opt::CHECK_REPLAY:
+        cl.replay_path = value;
+        if (cl.mode == RunMode::PLAY || cl.mode == RunMode::REPLAY || cl.mode == RunMode::CHECK_REPLAY)
+            cl.mode = o.id == Opt::REPLAY ? RunMode::REPLAY : RunMode::CHECK_REPLAY;
+        break;
+    case Opt::GAME:
+        if (!parse_count(value, 1, 1000000, cl.replay_game))
+            cl.error = bad_value(o.name, value, "a game number from 1");
+        break;
+    }
+}
+
+// Combinations that make no sense, once every option has been read.
+static void check_combination(CommandLine &cl, bool gave_game, int replays_named)
+{
+    if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
+        return;
+    if (replays_named > 1)
+        cl.error = "--replay and --check-replay take one file, once";
+    else if (gave_game && cl.mode != RunMode::REPLAY)
+        cl.error = "--game needs --replay";
+    else if (!cl.record_path.empty() && cl.mode != RunMode::PLAY)
+        cl.error = "--record cannot be combined with --replay or --check-replay";
+}
+
+CommandLine parse_command_line(int argc, char **argv)
+{
+    CommandLine cl;
+    std::vector<option> longs;
+    std::string shorts = ":";  // ':' first: a missing value is told apart from an unknown option
+    for (const OptionSpec &o : OPTIONS) {
+        longs.push_back({o.name, o.arg ? required_argument : no_argument, nullptr, (int)(&o - OPTIONS) + 256});
+        if (o.short_name) {
+            shorts += o.short_name;
+            if (o.arg)
+                shorts += ':';
+        }
+    }
+    longs.push_back({nullptr, 0, nullptr, 0});
+
+    opterr = 0;
+    optind = 0;  // a fresh scan, also when called again
+    bool gave_game = false;
+    int replays_named = 0;
+    for (;;) {
+        int index = -1;
+        const int c = getopt_long(argc, argv, shorts.c_str(), longs.data(), &index);
+        if (c == -1)
+            break;
+        const char *word = argv[optind - 1];
+        if (c == '?') {
+            cl.error = optopt ? std::string("invalid option -- '") + (char)optopt + "'"
+                              : std::string("unrecognized option '") + word + "'";
+            break;
+        }
+        if (c == ':') {
+            cl.error = optopt ? std::string("option requires an argument -- '") + (char)optopt + "'"
+                              : std::string("option '") + word + "' requires an argument";
+            break;
+        }
+        const OptionSpec *o = nullptr;
+        for (const OptionSpec &spec : OPTIONS)
+            if (c == (int)(&spec - OPTIONS) + 256 || (spec.short_name && c == spec.short_name))
+                o = &spec;
+        if (!o)
+            continue;
+        gave_game |= o->id == Opt::GAME;
+        replays_named += o->id == Opt::REPLAY || o->id == Opt::CHECK_REPLAY;
+        take_option(*o, optarg, cl);
+        if (!cl.error.empty())
+            break;
+    }
+    if (cl.error.empty() && optind < argc)
+        cl.error = std::string("unexpected argument '") + argv[optind] + "'";
+    check_combination(cl, gave_game, replays_named);
+    return cl;
+}
+
+void apply_command_line(const CommandLine &cl, Settings &settings)
+{
+    if (cl.gave_display)
+        settings.display = cl.given.display;
+    if (cl.gave_scale)
+        settings.scale = cl.given.scale;
+    if (cl.gave_max_fps)
+        settings.max_fps = cl.given.max_fps;
+}
+
+void print_usage_error(const CommandLine &cl, std::FILE *out)
+{
+    std::fprintf(out, "vorlen: %s\nTry 'vorlen --help' for more information.\n", cl.error.c_str());
+}
+
+void print_help(std::FILE *out)
+{
+    std::fprintf(out,
+                 "Usage: vorlen [OPTION]...\n"
+                 "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
+                 "\n"
+                 "Options:\n");
+    for (const OptionSpec &o : OPTIONS) {
+        const std::string label = option_label(o);
+        const char *text = o.help;
+        std::fprintf(out, "  %-22s ", label.c_str());
+        for (const char *c = text; *c; ++c) {
+            std::fputc(*c, out);
+            if (*c == '\n')
+                std::fprintf(out, "  %-22s ", "");
+        }
+        std::fputc('\n', out);
+    }
+    const std::string path = settings_path();
+    std::fprintf(out, "\nSettings are read from %s\n",
+                 path.empty() ? "$XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)" : path.c_str());
+    std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        const std::string entry = std::string(SETTING_SPECS[i].name) + " = " + SETTING_SPECS[i].values;
+        std::fprintf(out, "  %-22s %s\n", entry.c_str(), SETTING_SPECS[i].meaning);
+    }
+    std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
+}
+
+void print_version(std::FILE *out)
+{
+    std::fprintf(out, "vorlen %s\nCopyright (c) 2026 the vorlen developers.\n"
+                      "Licensed under the MIT licence: free to use, change and share.\n",
+                 game_version());
+}
+
+// roff: a leading '-' in running text must be escaped.
+static void roff_text(std::FILE *out, const char *text)
+{
+    for (const char *c = text; *c; ++c) {
+        if (*c == '-')
+            std::fputs("\\-", out);
+        else if (*c == '\\')
+            std::fputs("\\e", out);
+        else
+            std::fputc(*c, out);
+    }
+}
+
+void print_man_options(std::FILE *out)
+{
+    for (const OptionSpec &o : OPTIONS) {
+        std::fputs(".TP\n", out);
+        if (o.short_name)
+            std::fprintf(out, "\\fB\\-%c\\fR, ", o.short_name);
+        std::fputs("\\fB", out);
+        roff_text(out, (std::string("--") + o.name).c_str());
+        std::fputs("\\fR", out);
+        if (o.arg) {
+            std::fputs(" \\fI", out);
+            roff_text(out, o.arg);
+            std::fputs("\\fR", out);
+        }
+        std::fputs("\n", out);
+        roff_text(out, o.manual);
+        std::fputs("\n", out);
+    }
+}
+
+void print_man_settings(std::FILE *out)
+{
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        std::fprintf(out, ".TP\n\\fB");
+        roff_text(out, SETTING_SPECS[i].name);
+        std::fprintf(out, "\\fR = \\fI");
+        roff_text(out, SETTING_SPECS[i].values);
+        std::fprintf(out, "\\fR\n");
+        roff_text(out, SETTING_SPECS[i].meaning);
+        std::fputs("\n", out);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The command line, in the usual GNU form. One table of options (in
+// options.cpp) drives the parsing, the --help text and the manual's list.
+#include <cstdio>
+#include <string>
+
+#include "shell/settings.h"
+
+enum class RunMode { PLAY, HELP, VERSION, REPLAY, CHECK_REPLAY };
+
+// Exit statuses of the program's own.
+constexpr int EXIT_STARTUP_FAILED = 1;   // unusable file, display or replay
+constexpr int EXIT_USAGE = 2;            // a bad option or value
+constexpr int EXIT_REPLAY_MISMATCH = 3;  // --check-replay found a game that differs
+
+struct CommandLine {
+    RunMode mode = RunMode::PLAY;
+    Settings given;               // the settings named on the command line
+    bool gave_display = false;
+    bool gave_scale = false;
+    bool gave_max_fps = false;
+    std::string record_path;      // --record FILE; empty when not recording
+    std::string replay_path;      // --replay FILE or --check-replay FILE
+    int replay_game = 1;          // --game N
+    std::string error;            // why the command line is unusable; empty when fine
+};
+
+CommandLine parse_command_line(int argc, char **argv);
+
+// The command line wins over the file.
+void apply_command_line(const CommandLine &cl, Settings &settings);
+
+// The error line and the hint to --help, for standard error.
+void print_usage_error(const CommandLine &cl, std::FILE *out);
+void print_help(std::FILE *out);
+void print_version(std::FILE *out);
+
+// The option and settings lists of the manual page, in roff.
+void print_man_options(std::FILE *out);
+void print_man_settings(std::FILE *out);
+
+// The version the build was configured with.
+const char *game_version();

@@ -1,0 +1,46 @@
+#pragma once
+// The player's choices: how the game is shown and how often it is drawn.
+// Filled from the defaults, then the settings file, then the command line;
+// start-up receives the result.
+#include <cstdio>
+#include <string>
+
+enum class DisplayKind { FULLSCREEN, WINDOW };
+
+constexpr int SCALE_AUTO = 0;   // the largest whole factor that fits the desktop
+constexpr int MIN_SCALE = 1;
+constexpr int MAX_SCALE = 8;
+constexpr int MAX_FPS_LIMIT = 10000;
+
+struct Settings {
+    DisplayKind display = DisplayKind::FULLSCREEN;
+    int scale = 1;     // MIN_SCALE..MAX_SCALE, or SCALE_AUTO
+    int max_fps = 0;   // frames a second at most; 0 = no limit
+};
+
+// One entry of the settings file, as the table in settings.cpp lists them;
+// the help text and the manual are printed from the same table.
+struct SettingSpec {
+    const char *name;
+    const char *values;
+    const char *meaning;
+};
+extern const SettingSpec SETTING_SPECS[];
+extern const int SETTING_COUNT;
+
+// Values shared by the command line and the file; false when malformed.
+bool parse_scale(const char *text, int &scale);
+bool parse_max_fps(const char *text, int &max_fps);
+bool parse_yes_no(const char *text, bool &value);
+
+// $XDG_CONFIG_HOME/vorlen/vorlen.cfg, or ~/.config/vorlen/vorlen.cfg; empty
+// when neither can be formed (no HOME).
+std::string settings_path();
+
+// Reads the file in the library's config format into settings. A missing
+// file is normal; each malformed or unknown entry is named in one warning on
+// `warnings` and leaves its setting as it was. The library must be started.
+void read_settings_file(const std::string &path, Settings &settings, std::FILE *warnings);
+
+// The scale as the player reads it ("3", "auto").
+std::string scale_text(int scale);
