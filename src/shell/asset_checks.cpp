@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // Every text the game draws is made of these characters.
@@ -46,10 +49,25 @@ struct CheckedFile {
     long size = 0;
     std::string problem;   // set when it could not be opened or measured
 
+    // Opened without blocking and checked to be a regular file before
+    // anything reads it: a FIFO in place of an asset would otherwise hold
+    // start-up, and the grabbed keyboard with it, for ever.
     explicit CheckedFile(const char *path)
     {
-        f = std::fopen(path, "rb");
+        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+            return;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            problem = "cannot be read (it is not a regular file)";
+            return;
+        }
+        f = fdopen(fd, "rb");
         if (!f) {
+            close(fd);
             problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
             return;
         }

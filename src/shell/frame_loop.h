@@ -5,28 +5,47 @@
 #include <allegro.h>
 #include <aldumb.h>
 
+#include "shell/exit_requests.h"
 #include "shell/flags.h"
+#include "shell/presentation.h"
 #include "shell/resources.h"
 #include "shell/sound.h"
 
-// Simulates in fixed 60 Hz steps and draws as often as the machine allows:
-// nothing here waits. is_finished is asked once per frame, before the ticks,
-// so a flag set by an update still lets that frame's ticks and picture finish.
-template <typename Screen>
+// What stands at the loop's edge besides the screen. By default nothing: the
+// ticks come from the timer and the keys from the library. A recorder or a
+// replayer supplies an edge of its own with the same six operations.
+struct PlainEdge {
+    static void entered() {}
+    static bool finished() { return false; }
+    static bool tick_pending() { return tick_counter.load() > 0; }
+    static void before_update() {}
+    static void after_update() { tick_counter.fetch_sub(1); }
+    static void before_draw() {}
+};
+
+// Simulates in fixed 60 Hz steps and draws as often as the machine allows
+// (or as the frame cap lets it). is_finished is asked once per frame, before
+// the ticks, so a flag set by an update still lets that frame's ticks and
+// picture finish. A signal or the close button is acted on between frames.
+template <typename Screen, typename Edge = PlainEdge>
 void run_screen()
 {
     clear_to_color(back_buffer, black);
     Screen::enter();
+    Edge::entered();
     for (;;) {
-        if (Screen::is_finished())
+        if (Screen::is_finished() || Edge::finished())
             return;
+        honour_exit_requests();
         al_poll_duh(music_player);
-        while (tick_counter.load() > 0) {
+        while (Edge::tick_pending()) {
             poll_mouse();
+            Edge::before_update();
             Screen::update();
-            tick_counter.fetch_sub(1);
+            Edge::after_update();
         }
+        Edge::before_draw();
         Screen::draw();
-        blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
+        present_frame();
     }
 }

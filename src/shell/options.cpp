@@ -189,13 +189,15 @@ CommandLine parse_command_line(int argc, char **argv)
             break;
         const char *word = argv[optind - 1];
         if (c == '?') {
-            cl.error = optopt ? std::string("invalid option -- '") + (char)optopt + "'"
+            cl.error = optopt > 0 && optopt < 256 ? std::string("invalid option -- '") + (char)optopt + "'"
                               : std::string("unrecognized option '") + word + "'";
             break;
         }
         if (c == ':') {
-            cl.error = optopt ? std::string("option requires an argument -- '") + (char)optopt + "'"
-                              : std::string("option '") + word + "' requires an argument";
+            // optopt holds a short option's letter, or a long option's value.
+            cl.error = optopt > 0 && optopt < 256
+                           ? std::string("option requires an argument -- '") + (char)optopt + "'"
+                           : std::string("option '") + word + "' requires an argument";
             break;
         }
         const OptionSpec *o = nullptr;
@@ -241,11 +243,11 @@ void print_help(std::FILE *out)
     for (const OptionSpec &o : OPTIONS) {
         const std::string label = option_label(o);
         const char *text = o.help;
-        std::fprintf(out, "  %-22s ", label.c_str());
+        std::fprintf(out, "  %-24s ", label.c_str());
         for (const char *c = text; *c; ++c) {
             std::fputc(*c, out);
             if (*c == '\n')
-                std::fprintf(out, "  %-22s ", "");
+                std::fprintf(out, "  %-24s ", "");
         }
         std::fputc('\n', out);
     }
@@ -255,7 +257,7 @@ void print_help(std::FILE *out)
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_SPECS[i].name) + " = " + SETTING_SPECS[i].values;
-        std::fprintf(out, "  %-22s %s\n", entry.c_str(), SETTING_SPECS[i].meaning);
+        std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_SPECS[i].meaning);
     }
     std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
 }

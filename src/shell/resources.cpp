@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include <xalleg.h>
+
 #include "shell/asset_checks.h"
+#include "shell/exit_requests.h"
 #include "shell/flags.h"
+#include "shell/presentation.h"
 #include "shell/sound.h"
 
 BITMAP *back_buffer = nullptr;
@@ -21,6 +25,7 @@ static const char BACKGROUND_PATH[] = "bmp/background.bmp";
 static const char ICONS_PATH[] = "bmp/icons2.bmp";
 static const char TITLE_PATH[] = "bmp/title.bmp";
 static const char FONT_PATH[] = "bmp/font.pcx";
+static const char WINDOW_NAME[] = "vorlen";
 
 // Four 48x48 cells side by side.
 constexpr int ATLAS_MIN_W = 192;
@@ -35,6 +40,8 @@ void fail_start(const char *format, ...)
     va_end(args);
     // The manual asks for text mode before a message once graphics are set.
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    // The message may wait on a dialog: Ctrl-C must still end it.
+    restore_default_signals();
     allegro_message("%s", text);
     std::exit(1);
 }
@@ -95,23 +102,35 @@ void load_assets()
     game_font = load_font(FONT_PATH);
 }
 
-static void set_display_mode()
+// Docks and task bars match the window to the desktop entry by these. The
+// library names only its inner window, so the class is set on the windows a
+// window manager sees as well, once the mode has made them.
+static void name_window()
 {
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, SCREEN_W_PX, SCREEN_H_PX, 0, 0) == 0)
+    xwin_set_window_name(WINDOW_NAME, WINDOW_NAME);
+    set_window_title(WINDOW_NAME);
+    if (!_xwin.display)
         return;
-    // Some desktops refuse a full-screen switch; a window still plays the same.
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_W_PX, SCREEN_H_PX, 0, 0) == 0)
-        return;
-    fail_start("vorlen: cannot set a 640x480 display mode\n%s\n", allegro_error);
+    char name[] = "vorlen";
+    XClassHint hint;
+    hint.res_name = name;
+    hint.res_class = name;
+    XLockDisplay(_xwin.display);
+    for (Window w : {_xwin.wm_window, _xwin.fs_window, _xwin.window})
+        if (w != None)
+            XSetClassHint(_xwin.display, w, &hint);
+    XFlush(_xwin.display);
+    XUnlockDisplay(_xwin.display);
 }
 
-void init_game()
+void init_game(const Settings &settings)
 {
     if (allegro_init() != 0) {
         std::fprintf(stderr, "vorlen: cannot start the Allegro library (is there an X display?)\n%s\n",
                      allegro_error);
         std::exit(1);
     }
+    install_exit_handlers();
     init_sound();
     set_color_depth(32);
     install_keyboard();
@@ -120,7 +139,8 @@ void init_game()
     set_alpha_blender();
     LOCK_FUNCTION(on_tick);
     install_int_ex(on_tick, BPS_TO_TIMER(60));
-    set_display_mode();
+    set_display_mode(settings);
+    name_window();
     // Packed only now: the pixel layout is fixed by the mode just set.
     make_colours();
     back_buffer = create_bitmap(SCREEN_W_PX, SCREEN_H_PX);

@@ -2,6 +2,8 @@
 // Everything start-up makes once and the screens share until the process ends.
 #include <allegro.h>
 
+#include "shell/settings.h"
+
 constexpr int SCREEN_W_PX = 640;
 constexpr int SCREEN_H_PX = 480;
 
@@ -13,8 +15,9 @@ extern FONT *game_font;
 extern int white;               // packed for the display mode in force
 extern int black;
 
-// Brings the whole system up: library, sound, input, timer, display, assets.
-void init_game();
+// Brings the whole system up: library, sound, input, timer, display (as the
+// settings ask), assets.
+void init_game(const Settings &settings = Settings());
 
 // Makes white and black for the pixel layout currently in force.
 void make_colours();

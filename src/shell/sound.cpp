@@ -1,5 +1,7 @@
 #include "shell/sound.h"
 
+#include <alsa/asoundlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,10 +32,17 @@ static SAMPLE *load_checked_sample(const char *path)
     return nullptr;
 }
 
+// The ALSA library reports every device it fails to find on stderr; the
+// game says what matters in one line of its own instead.
+static void quiet_alsa(const char *, int, const char *, int, const char *, ...) {}
+
 void init_sound()
 {
+    snd_lib_error_set_handler(quiet_alsa);
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0)
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
+    else if (!digi_driver || digi_driver->id == DIGI_NONE)
+        std::fprintf(stderr, "vorlen: no sound device found; playing silently\n");
     atexit(&dumb_exit);
     set_mixer_quality(2);
     dumb_register_stdfiles();

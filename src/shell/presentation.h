@@ -1,0 +1,32 @@
+#pragma once
+// How the 640x480 picture in back_buffer reaches the display: the display
+// mode, the scale, where on the display the picture sits, and how often a
+// frame may be shown. The screens never learn any of it.
+#include <allegro.h>
+
+#include "shell/settings.h"
+
+// Sets the display mode the settings ask for. Scale 1 full screen is a
+// switch to 640x480; a larger scale keeps the desktop's resolution and
+// centres the picture on black. Full screen falls back to a window; when
+// neither can be had the start fails with a message.
+void set_display_mode(const Settings &settings);
+
+// Copies back_buffer to the display at the chosen scale, then, when a frame
+// cap is set, waits until the next frame is due.
+void present_frame();
+
+// The whole-number scale in force, and the picture's top-left corner on the
+// display.
+int display_scale();
+int picture_x();
+int picture_y();
+
+// The largest whole factor at which a 640x480 picture fits an area.
+int largest_fitting_scale(int width, int height);
+
+// Copies a 32-bit memory bitmap into another, each pixel as an NxN block.
+void scale_picture(BITMAP *from, BITMAP *to, int scale);
+
+// For tests and benchmarks: take these settings without a display mode.
+void use_presentation(int scale, int max_fps);
