@@ -1,0 +1,43 @@
+#pragma once
+// Replaying a recorded game headless, at full speed, against its record: the
+// game's own rules run from the recorded seed with the recorded keys, and the
+// state is compared with the file at every checkpoint and at the end. Needs
+// no display and no sound: the library is not initialised.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "replay/replay_file.h"
+
+struct GameCheck {
+    bool ok;
+    std::int32_t score;            // the score the replayed game reached
+    std::int64_t first_bad_tick;   // -1 when no tick locates the difference
+    std::string why;               // "" when ok
+};
+
+// Runs the game: PlayScreen::enter, srand(seed), then per tick the recorded
+// keys and PlayScreen::update. It must not finish before end_tick, must have
+// finished at end_tick, every checkpoint and the final digest, score and
+// ending must agree. The nine keys are left up afterwards.
+GameCheck check_game(const ReplayGame &game);
+
+// Makes the record of a game from a seed and the key masks of each tick by
+// running the real rules over all of `keys`. end_tick is the first tick after
+// which the game was finished (0 when it never finished: then the record is
+// not a valid game); ticks after it are run too, as the last frame of a real
+// game runs the ticks still pending. The ending is TIME_UP when the clock
+// had run out by the last tick (the game-over screen shows), else
+// LEFT_WITH_ESC. The nine keys are left up afterwards.
+ReplayGame record_game(std::uint32_t seed, const std::vector<std::uint16_t> &keys);
+
+// --check-replay PATH: a file problem goes to stderr as
+// "vorlen: cannot read replay PATH: the file <problem>" and gives 1; else one
+// line per game on stdout, "game N: score S ok" or "... MISMATCH at tick T"
+// or "... MISMATCH", giving 0 when every game is ok and 3 otherwise. A file
+// of no games prints "PATH holds no games" and gives 0.
+int check_replay_main(const char *path);
+
+// The same, writing to the given streams.
+int check_replay_to(const char *path, std::FILE *out, std::FILE *err);

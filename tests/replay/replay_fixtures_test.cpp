@@ -1,0 +1,157 @@
+// The committed replays: each checks out with exactly the recorded output, so
+// a change to the rules or the pair that moves a single bit of any game shows
+// here; each still is the game it is named for; and they are what their tool
+// makes, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "replay/replay_check.h"
+#include "replay/replay_file.h"
+#include "support/headless.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixtures = VORLEN_REPLAY_FIXTURES;
+const char *const fixture_names[] = {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp"};
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// expected.txt: "== NAME" then the lines --check-replay prints for it.
+std::map<std::string, std::string> expected_outputs()
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(fixtures / "expected.txt");
+    std::string line, name;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("== ", 0) == 0)
+            name = line.substr(3);
+        else
+            out[name] += line + "\n";
+    }
+    return out;
+}
+
+std::string stdout_of_check(const fs::path &path, int &status)
+{
+    std::FILE *o = std::tmpfile();
+    std::FILE *e = std::tmpfile();
+    status = check_replay_to(path.c_str(), o, e);
+    std::string s;
+    std::rewind(o);
+    for (int c; (c = std::fgetc(o)) != EOF;)
+        s.push_back((char)c);
+    std::fclose(o);
+    std::fclose(e);
+    return s;
+}
+
+ReplayFile load(const char *name)
+{
+    ReplayFile f;
+    EXPECT_EQ(read_replay_file((fixtures / name).c_str(), f), "") << name;
+    return f;
+}
+
+class Fixtures : public testing::Test {
+protected:
+    void SetUp() override { release_all_input(); }
+    void TearDown() override { release_all_input(); }
+};
+
+TEST_F(Fixtures, CheckOutWithTheRecordedOutput)
+{
+    const std::map<std::string, std::string> expected = expected_outputs();
+    ASSERT_EQ(expected.size(), std::size(fixture_names));
+    for (const char *name : fixture_names) {
+        ASSERT_EQ(expected.count(name), 1u) << name;
+        int status = -1;
+        EXPECT_EQ(stdout_of_check(fixtures / name, status), expected.at(name)) << name;
+        EXPECT_EQ(status, 0) << name;
+        for (const ReplayGame &g : load(name).games) {
+            const GameCheck c = check_game(g);
+            EXPECT_TRUE(c.ok) << name << ": " << c.why;
+            EXPECT_EQ(c.score, g.score) << name;
+        }
+    }
+}
+
+TEST_F(Fixtures, LastFrameCatchScoresAfterTheEndOfTime)
+{
+    const ReplayFile f = load("last_frame_catch.vrp");
+    ASSERT_EQ(f.games.size(), 1u);
+    const ReplayGame &g = f.games[0];
+    EXPECT_EQ(g.ending, GameEnding::TIME_UP);
+    EXPECT_EQ(g.end_tick, 3600u);
+    EXPECT_GT(g.keys.size(), 3600u);
+    const std::vector<std::uint16_t> until_time_up(g.keys.begin(), g.keys.begin() + 3600);
+    EXPECT_LT(record_game(g.seed, until_time_up).score, g.score)
+        << "the ticks past the end must catch a pickup";
+}
+
+TEST_F(Fixtures, LeftWithEscIgnoresTheHeldEscAtTheStart)
+{
+    const ReplayFile f = load("left_with_esc.vrp");
+    ASSERT_EQ(f.games.size(), 1u);
+    const ReplayGame &g = f.games[0];
+    EXPECT_EQ(g.ending, GameEnding::LEFT_WITH_ESC);
+    EXPECT_LT(g.end_tick, 3600u);
+    EXPECT_GT(g.keys.size(), g.end_tick);
+    EXPECT_EQ(g.keys[0] & 1u, 1u) << "ESC is held as the game starts";
+    EXPECT_EQ(g.keys[g.end_tick - 1] & 1u, 1u);
+}
+
+TEST_F(Fixtures, EveryKeyUsesAllEightThrustKeysInTwoGames)
+{
+    const ReplayFile f = load("every_key.vrp");
+    ASSERT_EQ(f.games.size(), 2u);
+    std::uint16_t used = 0;
+    for (std::uint16_t m : f.games[0].keys)
+        used = (std::uint16_t)(used | m);
+    EXPECT_EQ(used & 0x1FE, 0x1FE);
+    for (const ReplayGame &g : f.games) {
+        EXPECT_EQ(g.ending, GameEnding::TIME_UP);
+        EXPECT_EQ(g.end_tick, 3600u);
+    }
+    EXPECT_NE(f.games[0].seed, f.games[1].seed);
+}
+
+#ifdef VORLEN_MAKE_REPLAYS
+TEST(ReplayTool, SameBytesEveryRunAndAsCommitted)
+{
+    char pattern[] = "/tmp/vorlen-replays-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    std::vector<fs::path> runs = {root / "first", root / "second"};
+    for (const fs::path &out : runs) {
+        fs::create_directory(out);
+        const std::string command = "'" + std::string(VORLEN_MAKE_REPLAYS) + "' '" + out.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    for (const char *name : {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp", "expected.txt"}) {
+        const std::string made = read_file(runs[0] / name);
+        ASSERT_FALSE(made.empty()) << name;
+        EXPECT_TRUE(made == read_file(runs[1] / name)) << name << " differs between two runs";
+        EXPECT_TRUE(made == read_file(fixtures / name))
+            << "tests/replay/fixtures/" << name << " is not what the tool makes; rebuild the `replays` target";
+    }
+    fs::remove_all(root);
+}
+#endif
+
+} // namespace
