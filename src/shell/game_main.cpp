@@ -1,8 +1,14 @@
 #include "shell/game_main.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #include "play/play_state.h"
+#include "replay/polled_keys.h"
+#include "replay/recorder.h"
+#include "replay/replay_check.h"
+#include "replay/replay_file.h"
+#include "replay/replayer.h"
 #include "screens/game_over_screen.h"
 #include "screens/intro_screen.h"
 #include "screens/title_screen.h"
@@ -24,25 +30,63 @@ static Settings chosen_settings(const CommandLine &cl)
 }
 
 // The intro once, then title, play and game over until the title menu asks
-// to quit.
+// to quit. Edge is what stands at the loop's edge of the screens around a
+// game, Game the play screen's own: nothing, or the recorder.
+template <typename Edge, typename GameEdge>
 static int play_games()
 {
-    run_screen<IntroScreen>();
+    run_screen<IntroScreen, Edge>();
     for (;;) {
-        run_screen<TitleScreen>();
+        run_screen<TitleScreen, Edge>();
         if (quit_requested)
             break;
         play_sweep();
-        run_screen<PlayScreen>();
+        run_screen<PlayScreen, GameEdge>();
         stop_sweep();
+        if constexpr (std::is_same_v<GameEdge, RecordingEdge>)
+            finish_recorded_game();
         // Only a game whose time ran out earns the score screen; ESC skips it.
         if (screen_done)
-            run_screen<GameOverScreen>();
+            run_screen<GameOverScreen, Edge>();
         quit_requested = false;
         screen_done = false;
         start_requested = false;
     }
     return 0;
+}
+
+// A recorded game as it was played, then its score screen; ESC leaves.
+static int show_replay(const ReplayGame &game)
+{
+    start_replay(game);
+    play_sweep();
+    run_screen<PlayScreen, ReplayEdge>();
+    stop_sweep();
+    if (!replay_abandoned() && screen_done)
+        run_screen<GameOverScreen, PolledKeysEdge>();
+    return 0;
+}
+
+// The game --replay asks for, read before any window opens; a file that
+// cannot be used ends the program with status 1.
+static bool load_replay_game(const CommandLine &cl, ReplayFile &file)
+{
+    const std::string problem = read_replay_file(cl.replay_path.c_str(), file);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vorlen: cannot read replay %s: the file %s\n", cl.replay_path.c_str(),
+                     problem.c_str());
+        return false;
+    }
+    if ((std::size_t)cl.replay_game > file.games.size()) {
+        std::fprintf(stderr, "vorlen: cannot show game %d of %s: it holds %zu game%s\n", cl.replay_game,
+                     cl.replay_path.c_str(), file.games.size(), file.games.size() == 1 ? "" : "s");
+        return false;
+    }
+    const GameCheck check = check_game(file.games[(std::size_t)cl.replay_game - 1]);
+    if (!check.ok)
+        std::fprintf(stderr, "vorlen: warning: game %d of %s does not match its record (%s); showing it anyway\n",
+                     cl.replay_game, cl.replay_path.c_str(), check.why.c_str());
+    return true;
 }
 
 int game_main(int argc, char *argv[])
@@ -52,18 +96,38 @@ int game_main(int argc, char *argv[])
         print_usage_error(cl, stderr);
         return EXIT_USAGE;
     }
-    if (cl.mode == RunMode::HELP) {
+    switch (cl.mode) {
+    case RunMode::HELP:
         print_help(stdout);
         return 0;
-    }
-    if (cl.mode == RunMode::VERSION) {
+    case RunMode::VERSION:
         print_version(stdout);
         return 0;
+    case RunMode::CHECK_REPLAY:
+        return check_replay_main(cl.replay_path.c_str());
+    case RunMode::REPLAY:
+    case RunMode::PLAY:
+        break;
+    }
+    static ReplayFile replay;
+    if (cl.mode == RunMode::REPLAY && !load_replay_game(cl, replay))
+        return EXIT_STARTUP_FAILED;
+    if (!cl.record_path.empty()) {
+        const std::string problem = recording_place_problem(cl.record_path);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vorlen: %s\n", problem.c_str());
+            return EXIT_STARTUP_FAILED;
+        }
     }
     const Settings settings = chosen_settings(cl);
     // Before the library starts its threads, so that they all inherit it.
     hold_exit_signals();
     init_game(settings);
     release_exit_signals();
-    return play_games();
+    if (cl.mode == RunMode::REPLAY)
+        return show_replay(replay.games[(std::size_t)cl.replay_game - 1]);
+    if (cl.record_path.empty())
+        return play_games<PlainEdge, PlainEdge>();
+    start_recording(cl.record_path);
+    return play_games<PolledKeysEdge, RecordingEdge>();
 }

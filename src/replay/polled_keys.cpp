@@ -1,0 +1,7 @@
+#include "replay/polled_keys.h"
+
+void start_polled_keys()
+{
+    // The first call switches the library into polling for good.
+    poll_keyboard();
+}

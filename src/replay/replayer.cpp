@@ -1,0 +1,79 @@
+#include "replay/replayer.h"
+
+#include <allegro.h>
+
+#include <cstdlib>
+
+#include "replay/polled_keys.h"
+#include "replay/replay_keys.h"
+#include "shell/flags.h"
+
+namespace {
+struct Replay {
+    const ReplayGame *game = nullptr;
+    std::size_t tick = 0;
+    bool abandoned = false;
+    bool player_esc_latch = true;  // an ESC held as the replay starts is not a press
+};
+Replay shown;
+}  // namespace
+
+void start_replay(const ReplayGame &game)
+{
+    shown = Replay();
+    shown.game = &game;
+    start_polled_keys();
+}
+
+bool replay_abandoned()
+{
+    return shown.abandoned;
+}
+
+void ReplayEdge::entered()
+{
+    std::srand(shown.game->seed);
+    shown.tick = 0;
+    shown.player_esc_latch = true;
+    feed_key_mask(0);
+}
+
+bool ReplayEdge::finished()
+{
+    return shown.abandoned || shown.tick >= shown.game->keys.size();
+}
+
+// Ticks follow the timer, except the ones the recorded game's last frame ran
+// after its end: they run at once, in that same frame, as they did.
+bool ReplayEdge::tick_pending()
+{
+    if (shown.abandoned || shown.tick >= shown.game->keys.size())
+        return false;
+    if (shown.game->end_tick != 0 && shown.tick >= shown.game->end_tick)
+        return true;
+    return tick_counter.load() > 0;
+}
+
+void ReplayEdge::before_update()
+{
+    feed_key_mask(shown.game->keys[shown.tick]);
+}
+
+void ReplayEdge::after_update()
+{
+    ++shown.tick;
+    if (tick_counter.load() > 0)
+        tick_counter.fetch_sub(1);
+}
+
+// The player's keys are looked at once a frame, for ESC only; then the keys
+// of the last tick are put back so that the thrust marks show what was held.
+void ReplayEdge::before_draw()
+{
+    poll_keyboard();
+    const bool esc = key[KEY_ESC] != 0;
+    if (esc && !shown.player_esc_latch)
+        shown.abandoned = true;
+    shown.player_esc_latch = esc;
+    feed_key_mask(shown.tick > 0 ? shown.game->keys[shown.tick - 1] : 0);
+}

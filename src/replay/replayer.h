@@ -1,0 +1,23 @@
+#pragma once
+// --replay FILE --game N: a recorded game shown exactly as it was played.
+// The replayer stands at the play screen's edge: it seeds the generator with
+// the recorded seed, feeds the recorded keys before each update, runs the
+// ticks that the last frame ran past the game's end in one frame, as they
+// were, and watches for the player's ESC, which leaves the replay. The
+// player's other keys never reach the game.
+#include "replay/replay_file.h"
+
+// Shows this game from now on; the keyboard switches to polling.
+void start_replay(const ReplayGame &game);
+
+struct ReplayEdge {
+    static void entered();
+    static bool finished();
+    static bool tick_pending();
+    static void before_update();
+    static void after_update();
+    static void before_draw();
+};
+
+// The player left the replay with ESC.
+bool replay_abandoned();
