@@ -40,6 +40,7 @@ void draw_title_art(BITMAP *bmp);
 void make_background(const std::string &path);
 void make_title(const std::string &path);
 void make_atlas(const std::string &path);
-void make_icon(const std::string &path);
+// The desktop icon, size x size pixels, magenta where it is transparent.
+void make_icon(const std::string &path, int size);
 void make_font(const std::string &path);
 void make_sweep(const std::string &path);

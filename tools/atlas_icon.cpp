@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprite atlas the play view draws from, and the desktop icon made from
 // the same sprites.
 #include "art.h"
@@ -5,7 +6,6 @@
 #include <cmath>
 
 static constexpr int CELL = 48;
-static constexpr int ICON = 128;
 
 void make_atlas(const std::string &path)
 {
@@ -18,7 +18,12 @@ void make_atlas(const std::string &path)
     destroy_bitmap(bmp);
 }
 
-// Signed distance to the icon's rounded square, centred on the icon.
+// The icon is drawn for each size on its own rather than shrunk, so small
+// sizes stay sharp. Coordinates below are on a 128-pixel design grid.
+static constexpr double DESIGN = 128.0;
+
+// Signed distance to the icon's rounded square, centred on the icon, in
+// design units.
 static double tile_distance(double x, double y)
 {
     double qx = std::fmax(std::fabs(x) - 46.0, 0.0), qy = std::fmax(std::fabs(y) - 46.0, 0.0);
@@ -26,37 +31,43 @@ static double tile_distance(double x, double y)
 }
 
 // Night tile with a dark rim on magenta; the magenta corners become
-// transparent when the icon is converted to PNG.
-static void draw_tile(BITMAP *bmp)
+// transparent when the icon is converted to PNG. k: pixels per design unit.
+static void draw_tile(BITMAP *bmp, int size, double k)
 {
-    for (int y = 0; y < ICON; y++)
-        for (int x = 0; x < ICON; x++) {
-            double px = x + 0.5 - ICON / 2.0, py = y + 0.5 - ICON / 2.0;
+    // The rim scales with the icon, but keeps two pixels on small sizes.
+    const double rim = std::fmax(2.0, 2.5 * k) / k, soft = 1.0 / k;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            double px = ((double)x + 0.5) / k - DESIGN / 2.0, py = ((double)y + 0.5) / k - DESIGN / 2.0;
             double d = tile_distance(px, py);
             if (d >= 0.0)
                 continue;
             Rgbd sky = mix({0.03, 0.04, 0.12}, {0.10, 0.08, 0.26}, clamp01((py + 62.0) / 124.0));
-            Rgbd c = mix(sky, {0.01, 0.01, 0.03}, smoothstep(-2.5, -1.5, d));
+            Rgbd c = mix(sky, {0.01, 0.01, 0.03}, smoothstep(-rim, -rim + soft, d));
             putpixel(bmp, x, y, pack(c));
         }
+    // Fewer stars on a smaller tile, so it does not turn to noise.
     Prng p = {0x2545f491u};
-    for (int i = 0; i < 40; i++) {
-        int x = 14 + (int)(prng_unit(p) * 100.0), y = 14 + (int)(prng_unit(p) * 100.0);
-        blend_pixel(bmp, x, y, {1.0, 1.0, 1.0}, 0.2 + 0.5 * prng_unit(p));
+    const int stars = (int)std::lround(40.0 * std::fmin(1.0, k * k));
+    for (int i = 0; i < stars; i++) {
+        double sx = 14.0 + (double)(int)(prng_unit(p) * 100.0), sy = 14.0 + (double)(int)(prng_unit(p) * 100.0);
+        blend_pixel(bmp, (int)(sx * k), (int)(sy * k), {1.0, 1.0, 1.0}, 0.2 + 0.5 * prng_unit(p));
     }
 }
 
-void make_icon(const std::string &path)
+void make_icon(const std::string &path, int size)
 {
-    BITMAP *bmp = create_bitmap(ICON, ICON);
+    const double k = (double)size / DESIGN;
+    BITMAP *bmp = create_bitmap(size, size);
     clear_to_color(bmp, makecol(255, 0, 255));
-    draw_tile(bmp);
-    draw_soft_line(bmp, 1.6, 60.0, 28.0, 38.0, 64.0);
-    draw_soft_line(bmp, 1.6, 38.0, 64.0, 72.0, 94.0);
-    draw_sprite_art(bmp, ART_ANCHOR, 60.0, 28.0, 0.8);
-    draw_sprite_art(bmp, ART_BODY1, 38.0, 64.0, 0.85);
-    draw_sprite_art(bmp, ART_BODY2, 72.0, 94.0, 0.85);
-    draw_sprite_art(bmp, ART_PICKUP, 97.0, 44.0, 0.75);
+    draw_tile(bmp, size, k);
+    const double tie = std::fmax(1.0, 1.6 * k);
+    draw_soft_line(bmp, tie, 60.0 * k, 28.0 * k, 38.0 * k, 64.0 * k);
+    draw_soft_line(bmp, tie, 38.0 * k, 64.0 * k, 72.0 * k, 94.0 * k);
+    draw_sprite_art(bmp, ART_ANCHOR, 60.0 * k, 28.0 * k, 0.8 * k);
+    draw_sprite_art(bmp, ART_BODY1, 38.0 * k, 64.0 * k, 0.85 * k);
+    draw_sprite_art(bmp, ART_BODY2, 72.0 * k, 94.0 * k, 0.85 * k);
+    draw_sprite_art(bmp, ART_PICKUP, 97.0 * k, 44.0 * k, 0.75 * k);
     save_or_die(path, bmp, nullptr);
     destroy_bitmap(bmp);
 }

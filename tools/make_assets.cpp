@@ -1,10 +1,31 @@
-// Writes the game's asset tree: make_assets DATA_DIR [ICON_BMP]
+// Writes the game's asset tree and the desktop icons:
+//   make_assets DATA_DIR [ICON_BMP | SIZE:ICON_BMP]...
+// A bare ICON_BMP is the 128-pixel icon.
 #include "art.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <vector>
+
+struct IconRequest {
+    int size;
+    std::string path;
+};
+
+// "SIZE:PATH", or a bare path for the 128-pixel icon.
+static bool parse_icon_request(const char *arg, IconRequest &icon)
+{
+    char *end = nullptr;
+    long size = std::strtol(arg, &end, 10);
+    if (end == arg || *end != ':') {
+        icon = {128, arg};
+        return *arg != '\0';
+    }
+    icon = {(int)size, end + 1};
+    return size >= 16 && size <= 1024 && !icon.path.empty();
+}
 
 static void make_dir(const std::string &path)
 {
@@ -16,9 +37,18 @@ static void make_dir(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s DATA_DIR [ICON_BMP]\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DATA_DIR [ICON_BMP | SIZE:ICON_BMP]...\n", argv[0]);
         return 2;
+    }
+    std::vector<IconRequest> icons;
+    for (int i = 2; i < argc; i++) {
+        IconRequest icon;
+        if (!parse_icon_request(argv[i], icon)) {
+            std::fprintf(stderr, "%s: not an icon request (SIZE:PATH, SIZE 16 to 1024): %s\n", argv[0], argv[i]);
+            return 2;
+        }
+        icons.push_back(icon);
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
         std::fprintf(stderr, "cannot start Allegro: %s\n", allegro_error);
@@ -35,8 +65,8 @@ int main(int argc, char **argv)
     make_atlas(dir + "/bmp/icons2.bmp");
     make_font(dir + "/bmp/font.pcx");
     make_sweep(dir + "/wav/sweep_high.wav");
-    if (argc == 3)
-        make_icon(argv[2]);
+    for (const IconRequest &icon : icons)
+        make_icon(icon.path, icon.size);
     return 0;
 }
 END_OF_MAIN()

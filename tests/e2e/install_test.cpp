@@ -1,8 +1,11 @@
-// The installed game: `cmake --install` into a scratch prefix, the tree
-// moved elsewhere, and the launcher started from another directory.
+// SPDX-License-Identifier: MIT
+// The installed game: `cmake --install` into a scratch prefix, in the layout
+// the build was configured with, the tree moved elsewhere, and the launcher
+// started from another directory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "e2e/expected_frame.h"
@@ -20,11 +23,41 @@ bool executable(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }
 
+// A cache entry of the build under test, e.g. the install places it chose.
+std::string cache_value(const std::string &name)
+{
+    std::istringstream cache(read_file(build_dir() + "/CMakeCache.txt"));
+    for (std::string line; std::getline(cache, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(line.find('=') + 1);
+    return std::string();
+}
+
+// GNUInstallDirs leaves these two empty in the cache unless they are set,
+// and then derives them from the data root.
+std::string shared_data_dir()
+{
+    const std::string set = cache_value("CMAKE_INSTALL_DATADIR");
+    return set.empty() ? cache_value("CMAKE_INSTALL_DATAROOTDIR") : set;
+}
+
+std::string manual_dir()
+{
+    const std::string set = cache_value("CMAKE_INSTALL_MANDIR");
+    return set.empty() ? cache_value("CMAKE_INSTALL_DATAROOTDIR") + "/man" : set;
+}
+
 class Installed : public WindowTest {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        bindir = cache_value("VORLEN_INSTALL_BINDIR");
+        programdir = cache_value("VORLEN_INSTALL_PROGRAMDIR");
+        datadir = cache_value("VORLEN_INSTALL_DATADIR");
+        shared = shared_data_dir();
+        ASSERT_FALSE(bindir.empty() || programdir.empty() || datadir.empty() || shared.empty())
+            << "install places missing from " << build_dir() << "/CMakeCache.txt";
         const std::string first = h.scratch() + "/first-prefix";
         const CommandResult r = run_command(
             {cmake_path(), "--install", build_dir(), "--prefix", first}, {}, Ms(60000));
@@ -35,28 +68,39 @@ protected:
     }
 
     std::string prefix;
+    std::string bindir, programdir, datadir, shared;  // relative to the prefix
 };
 
-TEST_F(Installed, LaysOutLauncherGameAssetsDesktopEntryAndIcon)
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST_F(Installed, LaysOutLauncherGameAssetsAndDesktopFiles)
 {
-    EXPECT_TRUE(executable(prefix + "/bin/vorlen"));
-    EXPECT_TRUE(executable(prefix + "/libexec/vorlen/vorlen"));
+    EXPECT_TRUE(executable(prefix + "/" + bindir + "/vorlen")) << bindir;
+    EXPECT_TRUE(executable(prefix + "/" + programdir + "/vorlen")) << programdir;
     for (const char *asset : {"bmp/background.bmp", "bmp/icons2.bmp", "bmp/title.bmp", "bmp/font.pcx",
                               "wav/sweep_high.wav"})
-        EXPECT_EQ(read_file(prefix + "/share/vorlen/" + asset), read_file(data_dir() + "/" + asset)) << asset;
+        EXPECT_EQ(read_file(prefix + "/" + datadir + "/" + asset), read_file(data_dir() + "/" + asset)) << asset;
 
-    const std::string desktop = read_file(prefix + "/share/applications/vorlen.desktop");
-    EXPECT_NE(desktop.find("[Desktop Entry]"), std::string::npos);
-    EXPECT_NE(desktop.find("\nExec=vorlen\n"), std::string::npos);
-    EXPECT_NE(desktop.find("\nIcon=vorlen\n"), std::string::npos);
+    const std::string desktop = read_file(prefix + "/" + shared + "/applications/io.github.vorlen.desktop");
+    for (const char *line : {"[Desktop Entry]", "\nExec=vorlen\n", "\nIcon=vorlen\n", "\nStartupWMClass=vorlen\n",
+                             "\n[Desktop Action window]\n", "\nExec=vorlen --window\n"})
+        EXPECT_TRUE(contains(desktop, line)) << line;
 
-    const std::string icon = source_dir() + "/packaging/vorlen.png";
-    if (file_exists(icon)) {
-        bool found = false;
-        for (const auto &size : fs::directory_iterator(prefix + "/share/icons/hicolor"))
-            if (read_file(size.path().string() + "/apps/vorlen.png") == read_file(icon))
-                found = size.path().filename().string().find('x') != std::string::npos;
-        EXPECT_TRUE(found) << "share/icons/hicolor/NxN/apps/vorlen.png";
+    const std::string metainfo = read_file(prefix + "/" + shared + "/metainfo/io.github.vorlen.metainfo.xml");
+    EXPECT_TRUE(contains(metainfo, "<id>io.github.vorlen</id>"));
+    EXPECT_TRUE(contains(metainfo, "<release version=\"" + cache_value("CMAKE_PROJECT_VERSION") + "\""));
+
+    // The manual's lists come from the program's table.
+    const std::string manual = read_file(prefix + "/" + manual_dir() + "/man6/vorlen.6");
+    for (const char *part : {".SH OPTIONS", "\\-\\-check\\-replay", ".SH SETTINGS", "\\fBmax\\-fps\\fR"})
+        EXPECT_TRUE(contains(manual, part)) << part;
+    EXPECT_FALSE(contains(manual, "@VORLEN")) << "a template field left unfilled";
+
+    for (const char *size : {"32", "48", "64", "128", "256"}) {
+        const std::string icon = read_file(source_dir() + "/packaging/icons/vorlen-" + size + ".png");
+        EXPECT_FALSE(icon.empty()) << size;
+        EXPECT_EQ(read_file(prefix + "/" + shared + "/icons/hicolor/" + size + "x" + size + "/apps/vorlen.png"), icon)
+            << size;
     }
 }
 
@@ -71,7 +115,7 @@ class Launcher : public Installed, public testing::WithParamInterface<LaunchCase
 
 TEST_P(Launcher, StartedFromElsewhereShowsTheIntro)
 {
-    std::string program = prefix + "/bin/vorlen";
+    std::string program = prefix + "/" + bindir + "/vorlen";
     // The launcher may use readlink; xmessage stays out of reach as for every run.
     const std::string tools = h.scratch() + "/launcher-tools";
     fs::create_directories(tools);
@@ -83,7 +127,7 @@ TEST_P(Launcher, StartedFromElsewhereShowsTheIntro)
     if (GetParam().through_link) {
         fs::create_directories(h.scratch() + "/elsewhere");
         program = h.scratch() + "/elsewhere/vorlen";
-        fs::create_symlink(prefix + "/bin/vorlen", program);
+        fs::create_symlink(prefix + "/" + bindir + "/vorlen", program);
     }
     GameOptions options;
     options.program = program;
