@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Fuzzes the game's asset loading path with libFuzzer, one file kind at a
-# time (BMP image, PCX font, WAV sound), then replays every input the fuzzer
-# kept under valgrind memcheck, which also sees invalid accesses inside the
-# uninstrumented library. Not part of the test command: it runs for minutes.
+# time (BMP image, PCX font, WAV sound), and the replay reader and checker
+# (replay), then replays every input the fuzzer kept under valgrind memcheck,
+# which also sees invalid accesses inside the uninstrumented library. Not
+# part of the test command: it runs for minutes.
 #
 #   fuzz/run.sh [SECONDS_PER_KIND] [RAW_SECONDS_PER_KIND]
+#   VORLEN_FUZZ_KINDS="replay" fuzz/run.sh 300    # some kinds only
 #
 # The first figure (default 180) is spent on the game's path: its file check,
 # then the library's loader. The second (default 60; 0 skips it) on the
 # library's loader alone, crashes and time-outs collected rather than fatal,
-# to show what the file checks keep from it. Results: build-fuzz/summary.txt.
+# to show what the file checks keep from it (asset kinds only: the replay
+# reader is the game's own). Results: build-fuzz/summary.txt.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${VORLEN_FUZZ_OUT:-$root/build-fuzz}
 secs=${1:-180}
 raw_secs=${2:-60}
-kinds=(bmp pcx wav)
+read -r -a kinds <<<"${VORLEN_FUZZ_KINDS:-bmp pcx wav replay}"
 
 need=()
 for tool in clang++ convert valgrind pkg-config; do
@@ -30,8 +33,14 @@ fi
 
 mkdir -p "$out"
 allegro=$(pkg-config --cflags --libs allegro)
+dumb=(-laldmb -ldumb $(pkg-config --libs alsa))
 sources=("$root/fuzz/asset_target.cpp" "$root/src/shell/asset_checks.cpp")
-flags=(-std=c++17 -g -O1 -I"$root/src")
+# The replay target runs the play rules headless: the rules, the pair, the
+# flags and the sound calls they make (silent: no sample is loaded).
+replay_sources=("$root"/src/replay/{replay_file,replay_check,replay_keys,state_digest}.cpp
+    "$root/src/play/play_rules.cpp" "$root/src/play/tethered_pair.cpp"
+    "$root/src/shell/flags.cpp" "$root/src/shell/sound.cpp" "$root/src/shell/asset_checks.cpp")
+flags=(-std=c++17 -g -O1 -ffp-contract=off -I"$root/src")
 
 build() {  # build KIND_INDEX NAME EXTRA_FLAGS...
     local kind=$1 name=$2
@@ -57,6 +66,12 @@ make_seeds() {
     convert "${g[@]}" -type Palette -colors 200 PCX:"$s/pcx/pal8.pcx"
     cp "$root/data/bmp/font.pcx" "$s/pcx/font.pcx"
     cp "$root/data/wav/sweep_high.wav" "$s/wav/sweep.wav"
+    # Replays: the committed fixtures and small files of every shape.
+    mkdir -p "$s/replay"
+    cp "$root"/tests/replay/fixtures/*.vrp "$s/replay/"
+    g++ "${flags[@]}" "$root/tools/make_replays.cpp" "${replay_sources[@]}" $allegro "${dumb[@]}" \
+        -o "$out/make_replays"
+    "$out/make_replays" --small "$s/replay"
     # Mono 8-bit and stereo 16-bit PCM, 64 frames each, written by hand.
     wav() {  # wav FILE CHANNELS BITS
         local frames=64 ch=$2 bits=$3
@@ -75,8 +90,15 @@ le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 25
 le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
 
 make_seeds
-for i in 0 1 2; do
-    k=${kinds[$i]}
+for k in "${kinds[@]}"; do
+    if [ "$k" = replay ]; then
+        clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined "$root/fuzz/replay_file_target.cpp" \
+            "${replay_sources[@]}" $allegro "${dumb[@]}" -o "$out/fuzz_replay"
+        g++ "${flags[@]}" "$root/fuzz/replay_main.cpp" "$root/fuzz/replay_file_target.cpp" \
+            "${replay_sources[@]}" $allegro "${dumb[@]}" -o "$out/replay_replay"
+        continue
+    fi
+    case $k in bmp) i=0 ;; pcx) i=1 ;; wav) i=2 ;; *) echo "unknown kind $k" >&2; exit 2 ;; esac
     build "$i" "fuzz_$k"
     build "$i" "fuzz_raw_$k" -DVORLEN_FUZZ_RAW
     g++ "${flags[@]}" -DVORLEN_FUZZ_KIND="$i" "$root/fuzz/replay_main.cpp" "${sources[@]}" \
@@ -100,10 +122,10 @@ for k in "${kinds[@]}"; do
         "$corpus" "$out/seeds/$k" >"$log" 2>&1 || status=$?
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     peak=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    echo "$k game path: ${secs}s, $runs inputs, exit $status, peak RSS ${peak} MB," \
+    echo "$k $([ "$k" = replay ] && echo reader and checker || echo game path): ${secs}s, $runs inputs, exit $status, peak RSS ${peak} MB," \
         "$(find "$art" -type f | wc -l) artifacts, corpus $(ls "$corpus" | wc -l) files" >>"$summary"
 
-    if [ "$raw_secs" -gt 0 ]; then
+    if [ "$raw_secs" -gt 0 ] && [ "$k" != replay ]; then
         rawart=$out/artifacts/raw_$k/
         mkdir -p "$out/corpus/raw_$k" "$rawart"
         rawlog=$out/fuzz_raw_$k.log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the replay fixtures of tests/replay/fixtures from fixed seeds and
 // scripted keys, running the game's own rules; the same bytes on every run.
 //

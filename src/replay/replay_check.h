@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Replaying a recorded game headless, at full speed, against its record: the
 // game's own rules run from the recorded seed with the recorded keys, and the
@@ -35,8 +36,9 @@ ReplayGame record_game(std::uint32_t seed, const std::vector<std::uint16_t> &key
 // --check-replay PATH: a file problem goes to stderr as
 // "vorlen: cannot read replay PATH: the file <problem>" and gives 1; else one
 // line per game on stdout, "game N: score S ok" or "... MISMATCH at tick T"
-// or "... MISMATCH", giving 0 when every game is ok and 3 otherwise. A file
-// of no games prints "PATH holds no games" and gives 0.
+// or "... MISMATCH", giving 0 when every game is ok and 3 otherwise; the
+// reason of each mismatch goes to stderr as "vorlen: game N of PATH: ...".
+// A file of no games prints "PATH holds no games" and gives 0.
 int check_replay_main(const char *path);
 
 // The same, writing to the given streams.

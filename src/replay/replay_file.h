@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The replay file: what a recorded game is, its byte format (described in
 // docs/replay-format.md), and its one reader and one writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replay/replay_keys.h"
 
 std::uint16_t read_key_mask()

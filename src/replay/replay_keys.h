@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The nine keys a game reads each tick, packed into one mask: what a replay
 // records per tick and feeds back in its place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A 64-bit fingerprint of the whole play state, the same on every machine:
 // replays store it at checkpoints so that a checker can say where a game

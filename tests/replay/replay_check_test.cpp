@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checker: a recorded game checks out, and a record that disagrees with
 // the rules anywhere is caught at the first checkpoint, end or field that
 // shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay file: its exact bytes, the round trip, every damage a reader
 // must name without crashing or allocating much, and a writer that never
 // leaves a half-written file in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The committed replays: each checks out with exactly the recorded output, so
 // a change to the rules or the pair that moves a single bit of any game shows
 // here; each still is the game it is named for; and they are what their tool

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key mask a replay records per tick, and the state digest it stores at
 // checkpoints: its bytes are the documented ones, and every part of the play
 // state moves it.
