@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds vorlen (if needed) and starts it with its asset tree as working
-# directory. Needs an X display.
+# directory; options go to the game (scripts/play.sh --window). Needs an X
+# display.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVORLEN_BUILD_TESTS=OFF -DVORLEN_BUILD_TOOLS=OFF -DVORLEN_BUILD_BENCH=OFF >/dev/null
+    -DBUILD_TESTING=OFF -DVORLEN_BUILD_TOOLS=OFF -DVORLEN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build" --target vorlen -j 2
 
 if [[ -z "${DISPLAY:-}" ]]; then
@@ -15,4 +17,4 @@ if [[ -z "${DISPLAY:-}" ]]; then
     exit 1
 fi
 cd "$root/data"
-exec ../build/vorlen
+exec ../build/vorlen "$@"

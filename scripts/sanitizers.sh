@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the headless unit tests twice more and runs them (ctest -L unit):
 # under AddressSanitizer with UndefinedBehaviorSanitizer, and under
 # ThreadSanitizer, whose concern is the tick counter the library's timer
@@ -26,7 +27,7 @@ for kind in "${kinds[@]}"; do
     esac
     build="$root/build-$kind"
     echo "== $kind: $flags"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEN_BUILD_TESTS=ON \
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
     cmake --build "$build" -j 2 --target unit_tests

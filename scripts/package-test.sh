@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Checks the package scripts/package.sh built, as a player's machine would
+# get it: lintian (no error, no warning), the desktop entry, the metainfo and
+# the manual page through their validators, then installs it with dpkg, plays
+# the installed game from / in a real window under Xvfb (intro, title
+# picture, a moment of play, ESC back to the title, ESC to quit with status
+# 0), removes it and checks that nothing of it is left. Needs root (or sudo)
+# for dpkg; a vorlen package already installed is removed first.
+# Screenshots of the run are kept in dist/package-test/.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+version=$(sed -n 's/^project(vorlen VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+deb=$root/dist/vorlen_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || { echo "no $deb: run scripts/package.sh first" >&2; exit 1; }
+bash scripts/install-deps.sh --package
+
+sudo=()
+[[ "$(id -u)" -eq 0 ]] || sudo=(sudo)
+out=$root/dist/package-test
+rm -rf "$out"
+mkdir -p "$out"
+scratch=$(mktemp -d /tmp/vorlen-package-test-XXXXXX)
+xvfb_pid=
+game_pid=
+finish() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap finish EXIT
+failures=0
+passes=0
+pass() { echo "ok: $*"; passes=$((passes + 1)); }
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+# A check whose output must be empty; $1 names it, the rest is the command.
+quiet_check() {
+    local name=$1 said
+    shift
+    if said=$("$@" 2>&1) && [[ -z $said ]]; then pass "$name"; else fail "$name"; echo "$said" >&2; fi
+}
+
+echo "== lintian"
+# Info and pedantic tags are shown; errors and warnings fail.
+if lintian --display-info --pedantic --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges'; then :; fi
+if lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then pass "lintian: no error or warning"; else fail "lintian"; fi
+
+echo "== install"
+if dpkg-query -W -f='${Status}' vorlen 2>/dev/null | grep -q 'ok installed'; then
+    echo "removing the vorlen package installed before"
+    "${sudo[@]}" dpkg -P vorlen >/dev/null
+fi
+if ! "${sudo[@]}" dpkg -i "$deb"; then
+    # a machine without the libraries: let apt bring them, as `apt install ./x.deb` would
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -f
+fi
+dpkg-query -W -f='${Status} ${Version}\n' vorlen | grep -q "ok installed $version" &&
+    pass "dpkg -i: vorlen $version installed" || { fail "dpkg -i"; exit 1; }
+dpkg -L vorlen | sort >"$scratch/files"
+
+for path in /usr/games/vorlen /usr/lib/games/vorlen/vorlen; do
+    [[ -x $path ]] && pass "$path" || fail "$path is not an executable"
+done
+for path in /usr/share/games/vorlen/bmp/title.bmp /usr/share/applications/io.github.vorlen.desktop \
+    /usr/share/metainfo/io.github.vorlen.metainfo.xml /usr/share/doc/vorlen/copyright \
+    /usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/vorlen.png; do
+    [[ -f $path ]] && pass "$path" || fail "$path is missing"
+done
+
+echo "== validators"
+quiet_check "desktop-file-validate" desktop-file-validate /usr/share/applications/io.github.vorlen.desktop
+said=$(appstreamcli validate --no-net --pedantic /usr/share/metainfo/io.github.vorlen.metainfo.xml 2>&1) || true
+echo "$said" | sed 's/^/  /'
+if echo "$said" | grep -q 'Validation was successful' && ! echo "$said" | grep -q '^[EW]:'; then
+    pass "appstreamcli validate --no-net: no error or warning"
+else
+    fail "appstreamcli validate --no-net"
+fi
+# The page as installed; dpkg may be told to leave manual pages out, so the
+# one inside the package is checked too.
+dpkg-deb -x "$deb" "$scratch/unpacked"
+for page in /usr/share/man/man6/vorlen.6.gz "$scratch/unpacked/usr/share/man/man6/vorlen.6.gz"; do
+    [[ -f $page ]] || { [[ $page == /usr/* ]] && echo "  (dpkg left $page out)"; continue; }
+    quiet_check "man -l --warnings ${page#"$scratch"/unpacked}" \
+        sh -c 'LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 "$1" >/dev/null' sh "$page"
+done
+zcat "$scratch/unpacked/usr/share/man/man6/vorlen.6.gz" | grep -q '^\\fB\\-\\-check\\-replay' &&
+    pass "the manual lists the program's options" || fail "no option list in the manual"
+said=$(/usr/games/vorlen --version 2>&1 | head -n 1) || true
+[[ $said == "vorlen $version" ]] && pass "vorlen --version: $said" || fail "vorlen --version said '$said'"
+
+echo "== play the installed game from / in a window"
+for n in $(seq 90 150); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
+done
+export DISPLAY=:$n
+Xvfb "$DISPLAY" -screen 0 640x480x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+mkdir -p "$scratch/home"
+# no sound card here: ALSA's null device
+printf 'pcm.!default { type null }\n' >"$scratch/home/.asoundrc"
+(cd / && exec env -i HOME="$scratch/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    /usr/games/vorlen --window >"$out/game.out" 2>"$out/game.err") &
+game_pid=$!
+
+# A key held for a few ticks: the game reads the keys' state each tick.
+press() { xdotool keydown "$1" && sleep 0.15 && xdotool keyup "$1"; }
+shot() { import -window root -depth 8 "$1" 2>/dev/null; }
+# Pixels of the screen's 640x400 top that differ from a picture by more than
+# a few per cent (the title menu's lines lie below).
+differing() {
+    compare -metric AE -fuzz 4% "$1[640x400+0+0]" "$2[640x400+0+0]" null: 2>&1 | sed 's/[^0-9.e+].*//' || true
+}
+title=/usr/share/games/vorlen/bmp/title.bmp
+# Waits up to $1 seconds for the screen to match $2 (same: fewer than 2% of
+# the pixels differ) or not to match it (other); a key $4, if given, is pressed
+# between two looks.
+wait_screen() {
+    local until=$((SECONDS + $1)) picture=$2 want=$3 d
+    shift 3
+    while [[ $SECONDS -le $until ]]; do
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        if shot "$scratch/now.png"; then
+            d=$(differing "$scratch/now.png" "$picture")
+            d=${d%%.*}
+            [[ $want == same && ${d:-999999} -lt 5120 ]] && return 0
+            [[ $want == other && ${d:-0} -ge 5120 ]] && return 0
+        fi
+        [[ $# -gt 0 ]] && press "$1" 2>/dev/null
+        sleep 0.3
+    done
+    return 1
+}
+
+# Any key skips the intro; x does nothing on the title.
+if wait_screen 30 "$title" same x; then
+    cp "$scratch/now.png" "$out/title.png"
+    pass "the title picture appears"
+else
+    shot "$out/title-missing.png" || true
+    fail "no title picture (dist/package-test/title-missing.png)"
+fi
+# the title menu takes keys once it has settled
+sleep 1
+press space
+if wait_screen 15 "$title" other; then
+    sleep 1
+    xdotool keydown a Left; sleep 0.6; xdotool keyup a Left
+    shot "$out/play.png" && pass "SPACE starts a game (dist/package-test/play.png)"
+else
+    fail "SPACE on START did not leave the title"
+fi
+press Escape
+wait_screen 15 "$title" same && pass "ESC leaves the game for the title" || fail "ESC did not lead back to the title"
+press Escape
+status=
+for _ in $(seq 100); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        wait "$game_pid" && status=0 || status=$?
+        game_pid=
+        break
+    fi
+    sleep 0.1
+done
+[[ $status == 0 ]] && pass "ESC on the title ends the game with status 0" ||
+    fail "the game did not end with status 0 (status '${status:-still running}')"
+if [[ -s $out/game.err ]]; then
+    echo "  the game's standard error:"
+    sed 's/^/    /' "$out/game.err"
+fi
+kill "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=
+
+echo "== remove"
+"${sudo[@]}" dpkg -r vorlen >/dev/null
+left=0
+while IFS= read -r path; do
+    [[ -e $path || -L $path ]] || continue
+    # directories such as /usr/share/icons/hicolor/48x48/apps belong to others too
+    if [[ -d $path ]] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
+    if [[ -d $path && -n "$(ls -A "$path")" ]]; then continue; fi
+    echo "  left behind: $path" >&2
+    left=$((left + 1))
+done <"$scratch/files"
+[[ $left -eq 0 ]] && pass "dpkg -r leaves none of the package's files" || fail "dpkg -r left $left path(s)"
+# purged too, in case dpkg kept anything of it
+if dpkg-query -W vorlen >/dev/null 2>&1; then "${sudo[@]}" dpkg -P vorlen >/dev/null 2>&1 || true; fi
+dpkg-query -W -f='${Status}' vorlen 2>/dev/null | grep -q 'ok installed' && fail "still installed after dpkg -P" ||
+    pass "dpkg -P: no longer installed"
+
+echo
+echo "package-test: $passes passed, $failures failed"
+[[ $failures -eq 0 ]]

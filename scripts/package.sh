@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the Debian package: dist/vorlen_<version>_<arch>.deb.
+# Installs what the build needs (only what is missing), copies the source
+# tree into dist/build/ and runs dpkg-buildpackage there, so the tree itself
+# gains no build files; debhelper's cmake build applies Debian's hardening
+# and optimisation flags (debian/rules). scripts/package-test.sh checks the
+# result.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh --package
+
+# The version is project()'s; debian/changelog must have an entry for it.
+version=$(sed -n 's/^project(vorlen VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+[[ -n $version ]] || { echo "no version in CMakeLists.txt's project()" >&2; exit 1; }
+sh packaging/check-package-version.sh "$version"
+arch=$(dpkg --print-architecture)
+
+stage=$root/dist/build
+rm -rf "$stage"
+mkdir -p "$stage/vorlen-$version"
+# The files git knows of (tracked, or new and not ignored), as they are now;
+# outside a git checkout, the tree without build directories.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' f; do [[ -f $f ]] && printf '%s\0' "$f"; done |
+        tar --null -T - -cf - | tar -xf - -C "$stage/vorlen-$version"
+else
+    tar --exclude=./.git --exclude='./build*' --exclude=./dist -cf - . | tar -xf - -C "$stage/vorlen-$version"
+fi
+
+log=$stage/dpkg-buildpackage.log
+echo "Building vorlen $version for $arch (log: ${log#"$root"/})"
+if ! (cd "$stage/vorlen-$version" &&
+      DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -us -uc) >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "dpkg-buildpackage failed; the whole log is $log" >&2
+    exit 1
+fi
+
+deb=vorlen_${version}_${arch}.deb
+mv "$stage/$deb" "$root/dist/$deb"
+echo "Built dist/$deb"
+dpkg-deb --info "$root/dist/$deb" | sed -n 's/^ \(Version\|Depends\|Recommends\|Installed-Size\):/  \1:/p'
