@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Takes the README's pictures from the real game: docs/title.png (the title
+# menu) and docs/play.png (a few seconds into a game). Runs the built game
+# in a private 640x480 Xvfb, presses keys with xdotool and takes the screen
+# with ImageMagick's import.
+#   tools/screenshots.sh [BUILD_DIR]   (default: build/, as scripts/play.sh makes it)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+game=$(cd "${1:-$root/build}" && pwd)/vorlen
+[[ -x $game ]] || { echo "no game at $game: build it first (scripts/play.sh or cmake --build)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "needs $tool: scripts/install-deps.sh --tests" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d /tmp/vorlen-shots-XXXXXX)
+xvfb_pid=
+game_pid=
+finish() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap finish EXIT
+
+for n in $(seq 90 150); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
+done
+export DISPLAY=:$n
+Xvfb "$DISPLAY" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+mkdir -p "$scratch/home"
+printf 'pcm.!default { type null }\n' >"$scratch/home/.asoundrc"
+(cd "$root/data" && exec env HOME="$scratch/home" "$game" --window >"$scratch/game.log" 2>&1) &
+game_pid=$!
+
+# A key held for a few ticks: the game reads the keys' state each tick.
+press() { xdotool keydown "$1" && sleep 0.15 && xdotool keyup "$1"; }
+# No dates in the files, so the same picture gives the same bytes.
+take() {
+    import -window root -depth 8 "$scratch/shot.png" &&
+        convert "$scratch/shot.png" -strip -define png:exclude-chunks=date,time "PNG24:$root/docs/$1"
+    echo "docs/$1"
+}
+
+sleep 2
+press x            # skips the intro
+sleep 2
+take title.png
+press space        # START
+sleep 2
+# Swing both bodies: push right, left, right, in time with the swing.
+for keys in "d Right" "a Left" "d Right"; do
+    # shellcheck disable=SC2086  # two key names
+    xdotool keydown $keys
+    sleep 0.9
+    # shellcheck disable=SC2086
+    xdotool keyup $keys
+done
+sleep 0.2
+take play.png
+press Escape       # leaves the game
+sleep 1
+press Escape       # and the program
+wait "$game_pid" || { echo "the game ended badly:" >&2; cat "$scratch/game.log" >&2; exit 1; }
+game_pid=
