@@ -8,11 +8,11 @@
 // The keys come from a simple bot that steers both bodies toward the nearest
 // pickup, with scripted stretches on top. It reads the state after the
 // previous tick, as a player reads the screen.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,14 +27,6 @@ namespace {
 constexpr std::uint16_t K_ESC = 1u << 0, K_W = 1u << 1, K_S = 1u << 2, K_A = 1u << 3, K_D = 1u << 4,
                         K_UP = 1u << 5, K_DOWN = 1u << 6, K_LEFT = 1u << 7, K_RIGHT = 1u << 8;
 constexpr std::uint16_t THRUST_BITS[8] = {K_W, K_S, K_A, K_D, K_UP, K_DOWN, K_LEFT, K_RIGHT};
-
-// What the script adds to the bot at a tick (0-based), and whether the bot
-// steers at all then.
-struct Script {
-    virtual ~Script() = default;
-    virtual std::uint16_t extra(std::size_t) const { return 0; }
-    virtual bool bot_steers(std::size_t) const { return true; }
-};
 
 struct Fixture {
     const char *name;
@@ -83,7 +75,15 @@ static std::uint16_t bot_keys()
                            steer(pair.pos[0], pair.pos[1], tx, ty, K_A, K_D, K_W, K_S));
 }
 
-// The keys of a game of `ticks` ticks played by the bot and the script.
+// The keys pressed at a tick (0-based), given what the bot would press.
+using Script = std::function<std::uint16_t(std::size_t tick, std::uint16_t bot)>;
+
+static std::uint16_t bot_alone(std::size_t, std::uint16_t bot)
+{
+    return bot;
+}
+
+// The keys of a game of `ticks` ticks played by the script.
 static std::vector<std::uint16_t> play_keys(std::uint32_t seed, std::size_t ticks, const Script &script)
 {
     std::vector<std::uint16_t> keys;
@@ -91,9 +91,7 @@ static std::vector<std::uint16_t> play_keys(std::uint32_t seed, std::size_t tick
     PlayScreen::enter();
     std::srand(seed);
     for (std::size_t t = 0; t < ticks; ++t) {
-        std::uint16_t m = script.extra(t);
-        if (script.bot_steers(t))
-            m = (std::uint16_t)(m | bot_keys());
+        const std::uint16_t m = script(t, bot_keys());
         keys.push_back(m);
         feed_key_mask(m);
         PlayScreen::update();
@@ -114,7 +112,7 @@ static ReplayGame recorded(std::uint32_t seed, const std::vector<std::uint16_t> 
 
 static std::int32_t score_after(std::uint32_t seed, const std::vector<std::uint16_t> &keys, std::size_t ticks)
 {
-    return record_game(seed, std::vector<std::uint16_t>(keys.begin(), keys.begin() + (long)ticks)).score;
+    return record_game(seed, std::vector<std::uint16_t>(keys.begin(), keys.begin() + (std::ptrdiff_t)ticks)).score;
 }
 
 // A time-up game whose last frame ran a few ticks past the end of time and
@@ -123,42 +121,41 @@ static std::int32_t score_after(std::uint32_t seed, const std::vector<std::uint1
 static ReplayGame last_frame_catch()
 {
     constexpr std::size_t MAX_EXTRA = 12;
-    const Script bot;
     for (std::uint32_t seed = 1000; seed < 2000; ++seed) {
-        const std::vector<std::uint16_t> keys = play_keys(seed, GAME_TICKS + MAX_EXTRA, bot);
+        const std::vector<std::uint16_t> keys = play_keys(seed, GAME_TICKS + MAX_EXTRA, bot_alone);
         const std::int32_t at_end = score_after(seed, keys, GAME_TICKS);
         for (std::size_t extra = 1; extra <= MAX_EXTRA; ++extra) {
             if (score_after(seed, keys, GAME_TICKS + extra) > at_end)
-                return recorded(seed, std::vector<std::uint16_t>(keys.begin(), keys.begin() + (long)(GAME_TICKS + extra)));
+                return recorded(seed, std::vector<std::uint16_t>(keys.begin(), keys.begin() + (std::ptrdiff_t)(GAME_TICKS + extra)));
         }
     }
     std::fprintf(stderr, "make_replays: no seed catches a pickup after the end of time\n");
     std::exit(1);
 }
 
-namespace {
-// ESC held over the first ticks (ignored: it was not seen up since the
+// ESC held over the first 5 ticks (ignored: it was not seen up since the
 // game began), then the bot, then ESC held from tick `esc_at` (0-based) on.
-struct LeaveWithEsc : Script {
-    std::size_t esc_at;
-    explicit LeaveWithEsc(std::size_t at) : esc_at(at) {}
-    std::uint16_t extra(std::size_t t) const override { return t < 5 || t >= esc_at ? K_ESC : 0; }
-    bool bot_steers(std::size_t t) const override { return t >= 5; }
-};
+static Script leave_with_esc(std::size_t esc_at)
+{
+    return [esc_at](std::size_t t, std::uint16_t bot) -> std::uint16_t {
+        if (t < 5)
+            return K_ESC;
+        return t >= esc_at ? (std::uint16_t)(bot | K_ESC) : bot;
+    };
+}
 
-// Each thrust key alone for 40 ticks, then each opposite pair together,
-// then the bot.
-struct EveryKey : Script {
-    std::uint16_t extra(std::size_t t) const override
-    {
-        if (t < 8 * 40)
-            return THRUST_BITS[t / 40];
-        if (t < 8 * 40 + 4 * 30)
-            return (std::uint16_t)(THRUST_BITS[2 * ((t - 320) / 30)] | THRUST_BITS[2 * ((t - 320) / 30) + 1]);
-        return 0;
+// Each thrust key alone for 40 ticks, then each opposite pair together for
+// 30, then the bot.
+static std::uint16_t every_key_script(std::size_t t, std::uint16_t bot)
+{
+    constexpr std::size_t ALONE = 8 * 40, PAIRED = 4 * 30;
+    if (t < ALONE)
+        return THRUST_BITS[t / 40];
+    if (t < ALONE + PAIRED) {
+        const std::size_t pair_index = (t - ALONE) / 30;
+        return (std::uint16_t)(THRUST_BITS[2 * pair_index] | THRUST_BITS[2 * pair_index + 1]);
     }
-    bool bot_steers(std::size_t t) const override { return t >= 8 * 40 + 4 * 30; }
-};
+    return bot;
 }
 
 static ReplayGame left_with_esc()
@@ -166,16 +163,16 @@ static ReplayGame left_with_esc()
     constexpr std::size_t ESC_TICK = 1500;  // 1-based tick whose update ends the game
     constexpr std::size_t PENDING = 3;      // ticks the same frame still runs after it
     const std::uint32_t seed = 4242;
-    return recorded(seed, play_keys(seed, ESC_TICK + PENDING, LeaveWithEsc(ESC_TICK - 1)));
+    return recorded(seed, play_keys(seed, ESC_TICK + PENDING, leave_with_esc(ESC_TICK - 1)));
 }
 
 static ReplayFile every_key()
 {
     ReplayFile f;
     const std::uint32_t first = 777;
-    f.games.push_back(recorded(first, play_keys(first, GAME_TICKS, EveryKey())));
+    f.games.push_back(recorded(first, play_keys(first, GAME_TICKS, every_key_script)));
     const std::uint32_t second = 31337;
-    f.games.push_back(recorded(second, play_keys(second, GAME_TICKS + 2, Script())));
+    f.games.push_back(recorded(second, play_keys(second, GAME_TICKS + 2, bot_alone)));
     return f;
 }
 
@@ -220,8 +217,8 @@ static void make_small(const std::string &dir)
     write_or_die(dir + "/two_ticks.vrp", ReplayFile{{recorded(1, {0, K_ESC})}});
     write_or_die(dir + "/idle.vrp", ReplayFile{{recorded(2, std::vector<std::uint16_t>(GAME_TICKS, 0))}});
     ReplayFile two;
-    two.games.push_back(recorded(3, play_keys(3, 130, LeaveWithEsc(125))));
-    two.games.push_back(recorded(4, play_keys(4, 61, LeaveWithEsc(60))));
+    two.games.push_back(recorded(3, play_keys(3, 130, leave_with_esc(125))));
+    two.games.push_back(recorded(4, play_keys(4, 61, leave_with_esc(60))));
     write_or_die(dir + "/two_short_games.vrp", two);
 }
 

@@ -143,6 +143,10 @@ static std::uint64_t take_le(Reader &r, int bytes)
     return v;
 }
 
+// What decode_game returns when not even a game's fixed part is left: the
+// file holds fewer games than it claims, which the caller words.
+static const char GAME_MISSING[] = "game missing";
+
 static std::string in_game(const std::string &problem, std::size_t index)
 {
     return problem + " (game " + std::to_string(index + 1) + ")";
@@ -154,7 +158,7 @@ static std::string decode_game(Reader &r, std::size_t index, std::uint64_t &tick
                                ReplayGame &g)
 {
     if (!has(r, REPLAY_GAME_FIXED_BYTES))
-        return "short";  // the caller words it: fewer games than claimed
+        return GAME_MISSING;
     g.seed = (std::uint32_t)take_le(r, 4);
     const std::uint8_t ending = (std::uint8_t)take_le(r, 1);
     g.end_tick = (std::uint32_t)take_le(r, 4);
@@ -250,7 +254,7 @@ std::string decode_replay(const std::uint8_t *data, std::size_t size, ReplayFile
     for (std::uint32_t i = 0; i < games; ++i) {
         ReplayGame g;
         std::string problem = decode_game(r, i, ticks, g);
-        if (problem == "short")
+        if (problem == GAME_MISSING)
             problem = "claims " + std::to_string(games) + " games but holds " + std::to_string(i);
         if (!problem.empty()) {
             out.games.clear();
