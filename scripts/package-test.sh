@@ -44,8 +44,9 @@ quiet_check() {
 
 echo "== lintian"
 # Info and pedantic tags are shown; errors and warnings fail.
-if lintian --display-info --pedantic --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges'; then :; fi
-if lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then pass "lintian: no error or warning"; else fail "lintian"; fi
+said=$(lintian --display-info --pedantic --fail-on error,warning "$deb" 2>&1) && status=0 || status=$?
+echo "$said" | grep -v 'running with root privileges' | sed 's/^/  /' || true
+[[ $status -eq 0 ]] && pass "lintian: no error or warning" || fail "lintian"
 
 echo "== install"
 if dpkg-query -W -f='${Status}' vorlen 2>/dev/null | grep -q 'ok installed'; then
@@ -83,7 +84,9 @@ fi
 dpkg-deb -x "$deb" "$scratch/unpacked"
 for page in /usr/share/man/man6/vorlen.6.gz "$scratch/unpacked/usr/share/man/man6/vorlen.6.gz"; do
     [[ -f $page ]] || { [[ $page == /usr/* ]] && echo "  (dpkg left $page out)"; continue; }
-    quiet_check "man -l --warnings ${page#"$scratch"/unpacked}" \
+    where=installed
+    [[ $page == "$scratch"/* ]] && where="in the package"
+    quiet_check "man -l --warnings vorlen.6.gz ($where)" \
         sh -c 'LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 "$1" >/dev/null' sh "$page"
 done
 zcat "$scratch/unpacked/usr/share/man/man6/vorlen.6.gz" | grep -q '^\\fB\\-\\-check\\-replay' &&
