@@ -16,5 +16,8 @@ if [[ -z "${DISPLAY:-}" ]]; then
     echo "Run this from a desktop session, or under Xvfb, e.g.: xvfb-run -a -s '-screen 0 640x480x24' $0" >&2
     exit 1
 fi
+# The player's own file names (--record, --replay) are taken from here.
+VORLEN_CALLER_DIR=$(pwd -P)
+export VORLEN_CALLER_DIR
 cd "$root/data"
 exec ../build/vorlen "$@"

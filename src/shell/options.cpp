@@ -135,11 +135,11 @@ static void take_option(const OptionSpec &o, const char *value, CommandLine &cl)
         cl.gave_max_fps = true;
         break;
     case Opt::RECORD:
-        cl.record_path = value;
+        cl.record_path = player_path(value);
         break;
     case Opt::REPLAY:
     case Opt::CHECK_REPLAY:
-        cl.replay_path = value;
+        cl.replay_path = player_path(value);
         if (cl.mode == RunMode::PLAY || cl.mode == RunMode::REPLAY || cl.mode == RunMode::CHECK_REPLAY)
             cl.mode = o.id == Opt::REPLAY ? RunMode::REPLAY : RunMode::CHECK_REPLAY;
         break;
@@ -216,6 +216,14 @@ CommandLine parse_command_line(int argc, char **argv)
         cl.error = std::string("unexpected argument '") + argv[optind] + "'";
     check_combination(cl, gave_game, replays_named);
     return cl;
+}
+
+std::string player_path(const std::string &path)
+{
+    const char *caller = std::getenv("VORLEN_CALLER_DIR");
+    if (path.empty() || path[0] == '/' || !caller || caller[0] != '/')
+        return path;
+    return std::string(caller) + "/" + path;
 }
 
 void apply_command_line(const CommandLine &cl, Settings &settings)

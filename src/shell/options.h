@@ -27,6 +27,11 @@ struct CommandLine {
 
 CommandLine parse_command_line(int argc, char **argv);
 
+// A file name the player gave, as the game opens it: a relative one is taken
+// from the directory named by VORLEN_CALLER_DIR, which the launcher sets to
+// where the player started it (the game itself runs in its asset tree).
+std::string player_path(const std::string &path);
+
 // The command line wins over the file.
 void apply_command_line(const CommandLine &cl, Settings &settings);
 
