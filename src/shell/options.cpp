@@ -189,8 +189,14 @@ CommandLine parse_command_line(int argc, char **argv)
             break;
         const char *word = argv[optind - 1];
         if (c == '?') {
-            cl.error = optopt > 0 && optopt < 256 ? std::string("invalid option -- '") + (char)optopt + "'"
-                              : std::string("unrecognized option '") + word + "'";
+            // optopt: a short option's letter, a long option's value when it
+            // was given a value it does not take, or 0 when unknown.
+            if (optopt > 0 && optopt < 256)
+                cl.error = std::string("invalid option -- '") + (char)optopt + "'";
+            else if (optopt >= 256)
+                cl.error = std::string("option '--") + OPTIONS[optopt - 256].name + "' doesn't allow an argument";
+            else
+                cl.error = std::string("unrecognized option '") + word + "'";
             break;
         }
         if (c == ':') {

@@ -63,6 +63,10 @@ void use_presentation(int scale, int max_fps)
 {
     shown.scale = scale;
     shown.x = shown.y = 0;
+    if (shown.scaled && shown.scaled->w != SCREEN_W_PX * scale) {
+        destroy_bitmap(shown.scaled);
+        shown.scaled = nullptr;
+    }
     if (scale > 1 && !shown.scaled)
         shown.scaled = create_bitmap(SCREEN_W_PX * scale, SCREEN_H_PX * scale);
     set_frame_cap(max_fps);
