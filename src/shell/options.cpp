@@ -89,20 +89,6 @@ static std::string option_label(const OptionSpec &o)
     return label;
 }
 
-static bool parse_count(const char *text, int lo, int hi, int &value)
-{
-    if (!text || !*text || std::strlen(text) > 9)
-        return false;
-    for (const char *c = text; *c; ++c)
-        if (*c < '0' || *c > '9')
-            return false;
-    const long v = std::strtol(text, nullptr, 10);
-    if (v < lo || v > hi)
-        return false;
-    value = (int)v;
-    return true;
-}
-
 static std::string bad_value(const char *option, const char *value, const char *expected)
 {
     return std::string("invalid value '") + value + "' for --" + option + " (" + expected + ")";
@@ -144,7 +130,7 @@ static void take_option(const OptionSpec &o, const char *value, CommandLine &cl)
             cl.mode = o.id == Opt::REPLAY ? RunMode::REPLAY : RunMode::CHECK_REPLAY;
         break;
     case Opt::GAME:
-        if (!parse_count(value, 1, 1000000, cl.replay_game))
+        if (!parse_whole_number(value, 1, 1000000, cl.replay_game))
             cl.error = bad_value(o.name, value, "a game number from 1");
         break;
     }

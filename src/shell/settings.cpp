@@ -22,15 +22,14 @@ const int SETTING_COUNT = (int)(sizeof SETTING_SPECS / sizeof SETTING_SPECS[0]);
 // A settings file is a few lines; anything larger is not one.
 constexpr long MAX_SETTINGS_BYTES = 64 * 1024;
 
-static bool parse_int(const char *text, int lo, int hi, int &value)
+bool parse_whole_number(const char *text, int lo, int hi, int &value)
 {
-    if (!text || !*text)
+    // Digits only, and few enough that the number cannot overflow.
+    if (!text || !*text || std::strlen(text) > 9)
         return false;
     for (const char *c = text; *c; ++c)
         if (*c < '0' || *c > '9')
             return false;
-    if (std::strlen(text) > 6)
-        return false;
     const long v = std::strtol(text, nullptr, 10);
     if (v < lo || v > hi)
         return false;
@@ -44,12 +43,12 @@ bool parse_scale(const char *text, int &scale)
         scale = SCALE_AUTO;
         return true;
     }
-    return parse_int(text, MIN_SCALE, MAX_SCALE, scale);
+    return parse_whole_number(text, MIN_SCALE, MAX_SCALE, scale);
 }
 
 bool parse_max_fps(const char *text, int &max_fps)
 {
-    return parse_int(text, 0, MAX_FPS_LIMIT, max_fps);
+    return parse_whole_number(text, 0, MAX_FPS_LIMIT, max_fps);
 }
 
 bool parse_yes_no(const char *text, bool &value)

@@ -29,6 +29,7 @@ extern const SettingSpec SETTING_SPECS[];
 extern const int SETTING_COUNT;
 
 // Values shared by the command line and the file; false when malformed.
+bool parse_whole_number(const char *text, int lo, int hi, int &value);
 bool parse_scale(const char *text, int &scale);
 bool parse_max_fps(const char *text, int &max_fps);
 bool parse_yes_no(const char *text, bool &value);
