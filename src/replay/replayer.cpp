@@ -13,7 +13,7 @@ struct Replay {
     const ReplayGame *game = nullptr;
     std::size_t tick = 0;
     bool abandoned = false;
-    bool player_esc_latch = true;  // an ESC held as the replay starts is not a press
+    bool player_esc_latch = true;  // ESC held: not a fresh press until released
 };
 Replay shown;
 }  // namespace
@@ -34,7 +34,9 @@ void ReplayEdge::entered()
 {
     std::srand(shown.game->seed);
     shown.tick = 0;
-    shown.player_esc_latch = true;
+    poll_keyboard();
+    shown.player_esc_latch = key[KEY_ESC] != 0;
+    clear_keybuf();
     feed_key_mask(0);
 }
 
@@ -66,14 +68,19 @@ void ReplayEdge::after_update()
         tick_counter.fetch_sub(1);
 }
 
-// The player's keys are looked at once a frame, for ESC only; then the keys
-// of the last tick are put back so that the thrust marks show what was held.
+// The player's keys are looked at once a frame, for ESC only: held now, or
+// pressed and released since the last frame (the key buffer keeps that), and
+// not held since before. Then the keys of the last tick are put back so that
+// the thrust marks show what was held.
 void ReplayEdge::before_draw()
 {
     poll_keyboard();
-    const bool esc = key[KEY_ESC] != 0;
-    if (esc && !shown.player_esc_latch)
+    bool pressed = false;
+    while (keypressed())
+        pressed |= (readkey() >> 8) == KEY_ESC;
+    const bool down = key[KEY_ESC] != 0;
+    if (!shown.player_esc_latch && (pressed || down))
         shown.abandoned = true;
-    shown.player_esc_latch = esc;
+    shown.player_esc_latch = down;
     feed_key_mask(shown.tick > 0 ? shown.game->keys[shown.tick - 1] : 0);
 }
