@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
     set_up_measured_play();
     PlayScreen::draw();
     const char *where = headless ? "headless" : "window";
-    std::printf("%s scale %d: display %dx%d%s, picture at (%d, %d)\n", where, scale, SCREEN_W, SCREEN_H,
+    std::printf("%s scale %d: display %dx%d%s, picture at (%d, %d)\n", where, scale, screen->w, screen->h,
                 headless ? " (memory bitmap)" : "", picture_x(), picture_y());
 
     // An untimed pair first: page faults and the server's first uploads.

@@ -3,7 +3,9 @@
 # What showing a frame costs at scales 1 to 4: present_frame against the
 # bare library calls (bench/present_bench.cpp), headless into memory
 # bitmaps, then in a real window under a private Xvfb of 1920x1080 (scales
-# 1 to 3) and of 3840x2160 (scale 4). One process per scale and place.
+# 1 and 2) and of 3840x2160 (scales 3 and 4: a 1920x1440 window does not fit
+# 1920x1080, and what is off screen costs the server nothing). One process
+# per scale and place.
 #
 #   bench/present_bench.sh [--quick]
 #
@@ -67,8 +69,8 @@ window_scales() {
     done
     stop_xvfb
 }
-window_scales 1920x1080 1 2 3
-window_scales 3840x2160 4
+window_scales 1920x1080 1 2
+window_scales 3840x2160 3 4
 
 echo
 echo "| Where | Scale | present_frame | bare calls | real/bare (ratio of means, median) | main-thread CPU, real vs bare |"

@@ -5,15 +5,20 @@
 #   3. frames per second of the real loop vs the bare loop, in a real window
 #   4. start-up to the first intro frame shown, and peak resident memory
 #   5. instructions from process start to the first intro frame, by library call
-# Steps 3 to 5 run in an Xvfb of their own. Usage: bench/run.sh [--quick]
+#   6. present_frame at scales 1 to 4 vs its bare calls, headless and in a window
+#   7. processor time of the game and X on the title menu, no frame cap vs 60
+# Steps 3 to 5 run in an Xvfb of their own, 6 and 7 in theirs (their own
+# scripts, bench/present_bench.sh and bench/cpu_bench.sh). Usage: bench/run.sh [--quick]
 # (--quick: fewer repetitions, for checking that everything runs).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VORLEN_BENCH_BUILD:-$root/build-bench}
 
 reps=5 loop_rounds=10 loop_seconds=1 startup_runs=20
+present_args=() cpu_seconds=20
 if [[ "${1:-}" == "--quick" ]]; then
     reps=1 loop_rounds=2 loop_seconds=0.5 startup_runs=3
+    present_args=(--quick) cpu_seconds=3
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEN_BUILD_BENCH=ON \
@@ -111,4 +116,8 @@ done
 callgrind_annotate --inclusive=yes "$scratch/cg/start-bare.1" 2>/dev/null |
     grep -E '[:?](_dl_start|_install_allegro_version_check|install_sound|load_sample|install_keyboard|XOpenIM|set_gfx_mode|load_bitmap|load_bitmap_font) \[' |
     sed -E 's/^ *([0-9,]+) \( *([0-9.]+%)\) +[^ ]*[:?]([A-Za-z_]+) .*/INSTR start-up bare, in \3: \1 (\2)/'
+echo "== 6. present_frame at scales 1 to 4 vs the bare calls"
+VORLEN_BENCH_BUILD="$build" "$root/bench/present_bench.sh" "${present_args[@]}"
+echo "== 7. processor time on the title menu, no frame cap vs --max-fps 60"
+VORLEN_BENCH_BUILD="$build" "$root/bench/cpu_bench.sh" "$cpu_seconds"
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
