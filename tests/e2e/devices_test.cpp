@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, SoundPath,
                                          SoundCase{"no_card", false, "none", {"0", "0", "0", "0", "0"}}),
                          [](const testing::TestParamInfo<SoundCase> &info) { return info.param.name; });
 
-// No sound card: a whole game, in and out, with no word about the sound.
+// No sound card: a whole game, in and out, with one line about the sound
+// and nothing of the sound library's own.
 class NoSoundCard : public WindowTest {};
 
 TEST_F(NoSoundCard, AWholeGamePlaysSilently)
@@ -94,7 +95,7 @@ TEST_F(NoSoundCard, AWholeGamePlaysSilently)
     ASSERT_TRUE(play_to_exit(h, RUN_LIMIT)) << game_output();
     const ExitResult r = h.wait_exit(RUN_LIMIT);
     EXPECT_TRUE(r.exited_with(0)) << r << game_output();
-    EXPECT_EQ(own_lines(h.game_stderr()), 0) << game_output();
+    EXPECT_EQ(h.game_stderr(), "vorlen: no sound device found; playing silently\n") << game_output();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "e2e/window_harness.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -32,7 +33,9 @@ std::ostream &operator<<(std::ostream &out, const ExitResult &r)
     switch (r.kind) {
     case ExitResult::RUNNING: return out << "still running";
     case ExitResult::EXITED: return out << "exit status " << r.code;
-    case ExitResult::SIGNALLED: return out << "killed by signal " << r.code;
+    case ExitResult::SIGNALLED:
+        return out << "killed by signal " << r.code << " (" << strsignal(r.code) << ")"
+                   << (r.core_dumped ? ", core dumped" : "");
     case ExitResult::TIMED_OUT: return out << "did not end in time (killed)";
     }
     return out;
@@ -324,7 +327,7 @@ CommandResult run_command(const std::vector<std::string> &argv,
     }
 }
 
-WindowHarness::WindowHarness()
+WindowHarness::WindowHarness(const std::string &screen) : screen_(screen)
 {
     scratch_ = make_temp_dir("run");
     if (scratch_.empty())
@@ -359,7 +362,7 @@ bool WindowHarness::start_xvfb(int number)
     SpawnPlan plan;
     // -noreset: the server would otherwise reset whenever its last client left,
     // refusing the next one (the game, or a tool) for a moment.
-    plan.argv = {"Xvfb", name, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"};
+    plan.argv = {"Xvfb", name, "-screen", "0", screen_, "-nolisten", "tcp", "-noreset"};
     plan.env = environment_with({});
     plan.stderr_path = scratch_ + "/xvfb" + std::to_string(number) + ".log";
     plan.search_path = true;
@@ -378,6 +381,7 @@ bool WindowHarness::start_xvfb(int number)
             run_command({"xdpyinfo", "-display", name}, {}, Ms(3000)).status == 0) {
             xvfb_pid_ = pid;
             display_ = name;
+            display_number_ = number;
             return true;
         }
         std::this_thread::sleep_for(Ms(50));
@@ -404,13 +408,28 @@ void WindowHarness::stop_xvfb()
     xvfb_pid_ = -1;
 }
 
+void WindowHarness::kill_display()
+{
+    if (xvfb_pid_ < 0)
+        return;
+    kill_and_reap(xvfb_pid_);
+    xvfb_pid_ = -1;
+    // A killed server leaves its lock and socket behind; later harnesses
+    // would pass over the number for ever.
+    const std::string n = std::to_string(display_number_);
+    std::error_code ec;
+    fs::remove("/tmp/.X" + n + "-lock", ec);
+    fs::remove("/tmp/.X11-unix/X" + n, ec);
+}
+
 bool WindowHarness::start_game(const GameOptions &options)
 {
     kill_game();
-    static int runs = 0;
-    ++runs;
-    stdout_path_ = scratch_ + "/game" + std::to_string(runs) + ".out";
-    stderr_path_ = scratch_ + "/game" + std::to_string(runs) + ".err";
+    // Harnesses may run side by side on threads of their own.
+    static std::atomic<int> runs{0};
+    const int run = ++runs;
+    stdout_path_ = scratch_ + "/game" + std::to_string(run) + ".out";
+    stderr_path_ = scratch_ + "/game" + std::to_string(run) + ".err";
 
     SpawnPlan plan;
     plan.argv.push_back(options.program.empty() ? game_path() : options.program);
@@ -465,6 +484,7 @@ void WindowHarness::reap_game(bool block)
     } else {
         game_result_.kind = ExitResult::SIGNALLED;
         game_result_.code = WTERMSIG(status);
+        game_result_.core_dumped = WCOREDUMP(status);
     }
 }
 

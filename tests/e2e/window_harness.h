@@ -51,6 +51,7 @@ Screenshot parse_ppm(const std::string &bytes);
 struct ExitResult {
     enum Kind { RUNNING, EXITED, SIGNALLED, TIMED_OUT } kind = RUNNING;
     int code = 0;  // exit status, or signal number
+    bool core_dumped = false;
     bool exited_with(int status) const { return kind == EXITED && code == status; }
 };
 std::ostream &operator<<(std::ostream &out, const ExitResult &r);
@@ -103,10 +104,20 @@ bool file_exists(const std::string &path);
 // failure can be looked at after the scratch directory is gone; returns the path.
 std::string keep_shot(const Screenshot &shot, const std::string &name);
 
+// What xwininfo tells of a window.
+struct WindowInfo {
+    bool found = false;
+    int x = 0, y = 0;           // the absolute upper-left corner
+    int width = 0, height = 0;
+    bool viewable = false;      // mapped, and all its parents too
+    bool override_redirect = false;
+};
+
 class WindowHarness {
 public:
-    // Starts a private 640x480x24 Xvfb and waits until it takes clients.
-    WindowHarness();
+    // Starts a private Xvfb with one screen of this geometry (WIDTHxHEIGHTxDEPTH)
+    // and waits until it takes clients.
+    explicit WindowHarness(const std::string &screen = "640x480x24");
     // Ends the game if it still runs, then the X server; removes the scratch dir.
     ~WindowHarness();
     WindowHarness(const WindowHarness &) = delete;
@@ -141,8 +152,31 @@ public:
     // A top-level window other than the root is mapped (the game's display).
     bool window_mapped();
 
+    // The top-level windows that are mapped, bottom to top. Without a window
+    // manager these are the game's own.
+    std::vector<unsigned long> mapped_windows();
+    // The topmost of them; 0 when none is mapped.
+    unsigned long game_window();
+    // Waits until a top-level window is mapped; 0 when none is by the timeout
+    // or the game has ended.
+    unsigned long wait_for_game_window(Ms timeout);
+    WindowInfo window_info(unsigned long window);
+    // One property as xprop prints it, e.g. `WM_NAME(STRING) = "vorlen"`;
+    // `WM_NAME:  not found.` when the window has none.
+    std::string window_property(unsigned long window, const std::string &name);
+    // What a window manager sends when the window's close button is pressed:
+    // a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.
+    bool send_close_request(unsigned long window);
+
+    // Ends the X server at once (SIGKILL), as a crashed server ends; the
+    // game, if running, is left to notice.
+    void kill_display();
+
     // The whole screen; invalid if the capture failed.
     Screenshot screenshot();
+    // A rectangle of the screen straight through Xlib: much quicker than a
+    // whole large screen, for timing a change. Invalid if the capture failed.
+    Screenshot grab(int x, int y, int width, int height);
     // Takes screenshots until one meets the condition or the timeout passes.
     // Once the game has ended one more picture is judged and the wait stops.
     Wait wait_for(const std::function<bool(const Screenshot &)> &condition, Ms timeout);
@@ -165,6 +199,8 @@ private:
     std::string stderr_path_;
     std::string home_;
     std::string empty_bin_;
+    std::string screen_;
+    int display_number_ = -1;
 };
 
 }  // namespace e2e
