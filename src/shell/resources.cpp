@@ -103,8 +103,8 @@ void load_assets()
 }
 
 // Docks and task bars match the window to the desktop entry by these. The
-// library names only its inner window, so the class is set on the windows a
-// window manager sees as well, once the mode has made them.
+// library names only some of its windows, so the class and the title are set
+// on every window it has, once the mode has made them.
 static void name_window()
 {
     xwin_set_window_name(WINDOW_NAME, WINDOW_NAME);
@@ -117,8 +117,10 @@ static void name_window()
     hint.res_class = name;
     XLockDisplay(_xwin.display);
     for (Window w : {_xwin.wm_window, _xwin.fs_window, _xwin.window})
-        if (w != None)
+        if (w != None) {
             XSetClassHint(_xwin.display, w, &hint);
+            XStoreName(_xwin.display, w, name);
+        }
     XFlush(_xwin.display);
     XUnlockDisplay(_xwin.display);
 }
