@@ -132,9 +132,10 @@ TEST_F(ReplayCli, FlippedKeyByteIsAMismatchFromTheFlippedTickOn)
                 EXPECT_TRUE(run.result.exited_with(3)) << describe(run);
                 const std::vector<std::string> out = lines_of(run.out);
                 ASSERT_EQ(out.size(), games.size()) << describe(run);
-                for (std::size_t other = 0; other < games.size(); ++other)
+                for (std::size_t other = 0; other < games.size(); ++other) {
                     EXPECT_TRUE(other == g || out[other] == c.lines[other])
                         << "game " << other + 1 << " should still be " << c.lines[other] << describe(run);
+                }
 
                 const std::string head = "game " + std::to_string(g + 1) + ": score ";
                 const std::string mark = " MISMATCH at tick ";
