@@ -6,10 +6,10 @@
 
 #include <allegro.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -294,21 +294,29 @@ private:
     std::string old_;
 };
 
-// The "--name" of every option line of the help text.
+// The "--name" of every option line of the help text: "  -h, --help ..." or
+// "      --window ...".
 std::set<std::string> options_in_help(const std::string &help)
 {
     std::set<std::string> names;
-    const std::regex option_line(R"(^  (?:-\w, |    )--([a-z-]+))");
     size_t start = 0;
     while (start < help.size()) {
         size_t end = help.find('\n', start);
         if (end == std::string::npos)
             end = help.size();
         const std::string line = help.substr(start, end - start);
-        std::smatch m;
-        if (std::regex_search(line, m, option_line))
-            names.insert(m[1]);
         start = end + 1;
+        size_t at = std::string::npos;
+        if (line.rfind("      --", 0) == 0)
+            at = 8;
+        else if (line.size() > 8 && line.rfind("  -", 0) == 0 && line.compare(4, 4, ", --") == 0)
+            at = 8;
+        if (at == std::string::npos)
+            continue;
+        size_t stop = at;
+        while (stop < line.size() && (std::islower((unsigned char)line[stop]) || line[stop] == '-'))
+            ++stop;
+        names.insert(line.substr(at, stop - at));
     }
     return names;
 }
