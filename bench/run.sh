@@ -22,7 +22,7 @@ if [[ "${1:-}" == "--quick" ]]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEN_BUILD_BENCH=ON \
-    -DVORLEN_BUILD_TESTS=OFF -DVORLEN_BUILD_TOOLS=OFF >/dev/null
+    -DBUILD_TESTING=OFF -DVORLEN_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j 2 >/dev/null
 
 scratch=$(mktemp -d /tmp/vorlen-bench-XXXXXX)

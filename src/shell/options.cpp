@@ -168,12 +168,14 @@ CommandLine parse_command_line(int argc, char **argv)
     optind = 0;  // a fresh scan, also when called again
     bool gave_game = false;
     int replays_named = 0;
+    bool help_or_version_first = false;
     for (;;) {
         int index = -1;
         const int c = getopt_long(argc, argv, shorts.c_str(), longs.data(), &index);
         if (c == -1)
             break;
         const char *word = argv[optind - 1];
+        help_or_version_first |= cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION;
         if (c == '?') {
             // optopt: a short option's letter, a long option's value when it
             // was given a value it does not take, or 0 when unknown.
@@ -204,8 +206,14 @@ CommandLine parse_command_line(int argc, char **argv)
         if (!cl.error.empty())
             break;
     }
-    if (cl.error.empty() && optind < argc)
+    if (cl.error.empty() && optind < argc) {
+        help_or_version_first |= cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION;
         cl.error = std::string("unexpected argument '") + argv[optind] + "'";
+    }
+    // As GNU tools do, a --help or --version seen before a bad word still
+    // answers: the player asked for it first.
+    if (help_or_version_first)
+        cl.error.clear();
     check_combination(cl, gave_game, replays_named);
     return cl;
 }

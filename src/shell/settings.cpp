@@ -206,10 +206,14 @@ void read_settings_file(const std::string &path, Settings &settings, std::FILE *
     }
     if (bytes.empty())
         return;
+    // The library's UTF-8 reader may look a few bytes past a last character
+    // that is cut short: zeros after the end, not counted, keep it inside.
+    const int length = (int)bytes.size();
+    bytes.resize(bytes.size() + 8, '\0');
     // The library's parser on a config state of our own, so the library's
     // own allegro.cfg is back in force afterwards.
     push_config_state();
-    set_config_data(bytes.data(), (int)bytes.size());
+    set_config_data(bytes.data(), length);
     read_entries(r, settings);
     pop_config_state();
 }

@@ -115,6 +115,11 @@ const LineCase line_cases[] = {
      RunMode::HELP, {}, {}, {}, "a", "b", 2},
     {"HelpOverGameWithoutReplay", {"-h", "--game", "2"}, "", RunMode::HELP, {}, {}, {}, "", "", 2},
     {"VersionOverReplay", {"--version", "--replay", "g.rec"}, "", RunMode::VERSION, {}, {}, {}, "", "g.rec"},
+    // Asked for first, help still answers a bad word after it; not one before it.
+    {"HelpBeforeUnknown", {"--help", "--bogus"}, "", RunMode::HELP},
+    {"HelpBeforeStrayWord", {"--help", "extra"}, "", RunMode::HELP},
+    {"VersionBeforeUnknown", {"--version", "--bogus"}, "", RunMode::VERSION},
+    {"BadValueBeforeHelp", {"--scale", "0", "--help"}, "invalid value '0' for --scale" + TRY_SCALE, RunMode::PLAY},
 
     {"UnknownLong", {"--bogus"}, "unrecognized option '--bogus'"},
     {"UnknownLongWithValue", {"--bogus=1"}, "unrecognized option '--bogus=1'"},
