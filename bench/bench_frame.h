@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every measurement here draws and ticks: a play state in the middle of
 // a game, and the floor it is measured against -- the same library calls

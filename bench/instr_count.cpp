@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regions for callgrind's instruction counts, headless: the play view's frame
 // and its floor, a pass of the frame loop and of the bare loop, a play tick
 // and a step of the pair. Each region is collected on its own and dumped

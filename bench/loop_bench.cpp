@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real frame loop in a real window, side by side with a bare loop that
 // makes the same draw calls and copies to the screen. Needs an X display;
 // run it from the data directory (bench/run.sh does both).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks and takes every figure of BENCHMARKS.md in one go:
 #   1. time per call of a pair step, a play tick and a play frame vs its floor
 #   2. instructions per call of the same, under callgrind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up time: from the moment a process is spawned to the moment the
 // intro's first frame has been copied to the display, for the game and for
 // its floor -- a bare program making the same library calls in the same

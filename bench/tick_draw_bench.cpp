@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play screen's tick and frame in time per call, headless: the pair's
 // step, a whole play tick with 15 pickups live, and the play view's frame
 // next to the floor of its bare library calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the game's asset loading path: the input becomes the file
 // the game would open, goes through the game's own check and, when that
 // accepts it, through the library's loader and the game's check of what was

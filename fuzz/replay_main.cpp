@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target over files named on the command line, without the
 // fuzzing engine, so that a corpus can be replayed under valgrind, which
 // sees invalid accesses inside the (uninstrumented) library too.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes the game's asset loading path with libFuzzer, one file kind at a
 # time (BMP image, PCX font, WAV sound), and the replay reader and checker
 # (replay), then replays every input the fuzzer kept under valgrind memcheck,

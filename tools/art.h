@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared by the asset generator's parts: the seeded noise, colour mixing,
 // and one writer per asset file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two 640x480 backdrops: the night sky the game is played on, and the
 // title picture with the game's name over the same sky.
 #include "art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game font: Allegro's 8x8 font smoothed to 16x16 with Scale2x, laid
 // out in the glyph grid that load_bitmap_font reads as a mono font.
 #include "art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the game's asset tree and the desktop icons:
 //   make_assets DATA_DIR [ICON_BMP | SIZE:ICON_BMP]...
 // A bare ICON_BMP is the 128-pixel icon.

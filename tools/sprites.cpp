@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four sprites: body 1, body 2, the anchor and the pickup. Each has a
 // hard outer edge and is smoothed only against its own dark outline, so on
 // the atlas's magenta no pink fringe ever shows.

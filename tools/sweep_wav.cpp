@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sweep: a short rising chirp with soft edges, written as 16-bit mono
 // PCM behind a RIFF header of our own (save_sample cannot write WAV).
 #include "art.h"

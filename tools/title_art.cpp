@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title picture: the game's name in drawn letterforms over the night
 // sky, with the tethered pair hanging below it. The bottom fifth stays dark
 // for the menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sprite atlas bmp/icons2.bmp: four square cells side by side in its top
 // row, each drawn centred on a point with the mask colour left out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play screen's rules: the clock, the falling pickups, the catches and
 // the score. Its picture is drawn by play_view.cpp.
 #include <allegro.h>

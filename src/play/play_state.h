@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The play screen and the state its rules keep, which its view and the
 // game-over screen read.

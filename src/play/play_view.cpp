@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play screen's picture, composed afresh every frame from the play state.
 #include <allegro.h>
 

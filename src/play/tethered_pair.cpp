@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "play/tethered_pair.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two bodies the player steers: body 1 tied to the anchor, body 2 tied to
 // body 1, both ties springs. State is float; every expression is evaluated in

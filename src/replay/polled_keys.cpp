@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replay/polled_keys.h"
 
 void start_polled_keys()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // While a game is recorded or replayed the keyboard is read by polling: the
 // library then changes key[] only when asked, so what an update reads is

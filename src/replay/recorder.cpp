@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replay/recorder.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // --record FILE: every game of the run written down as it is played. The
 // recorder stands at the frame loop's edge: it picks the seed right after the

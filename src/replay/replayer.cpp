@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "replay/replayer.h"
 
 #include <allegro.h>

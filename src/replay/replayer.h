@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // --replay FILE --game N: a recorded game shown exactly as it was played.
 // The replayer stands at the play screen's edge: it seeds the generator with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/intro_screen.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/title_screen.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/asset_checks.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the game asks of its five files, checked at start-up. The file checks
 // read only headers and run-length streams with stdio, before the library's

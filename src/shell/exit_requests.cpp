@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/exit_requests.h"
 
 #include <allegro.h>

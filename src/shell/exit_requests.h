@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ending the program from outside: SIGINT, SIGTERM and SIGHUP, the window's
 // close button, and a lost X connection. A signal or a click only leaves a

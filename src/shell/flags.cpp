@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/flags.h"
 
 #include <allegro.h>

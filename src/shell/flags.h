@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The few values the screens and game_main talk through, and the tick counter
 // shared with the library's timer thread.

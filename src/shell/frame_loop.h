@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one frame loop every screen runs in. A screen is a type with four static
 // operations (enter, is_finished, update, draw); the loop is instantiated per

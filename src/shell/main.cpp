@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process entry through the library's portable arrangement.
 #include <allegro.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line, in the usual GNU form. One table of options (in
 // options.cpp) drives the parsing, the --help text and the manual's list.

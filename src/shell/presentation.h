@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the 640x480 picture in back_buffer reaches the display: the display
 // mode, the scale, where on the display the picture sits, and how often a

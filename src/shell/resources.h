@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Everything start-up makes once and the screens share until the process ends.
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The player's choices: how the game is shown and how often it is drawn.
 // Filled from the defaults, then the settings file, then the command line;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/sound.h"
 
 #include <alsa/asoundlib.h>

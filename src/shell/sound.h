@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one sound effect, and the music slot that is polled but never filled.
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alloc/allocation_counter.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Counts heap allocations made anywhere in the process -- the game, the C++
 // runtime and C libraries such as Allegro -- by replacing malloc and its

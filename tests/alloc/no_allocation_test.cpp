@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Play allocates nothing once its enter has run: no tick and no frame of a
 // whole game touches the heap, in the game's code or in the libraries it calls.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprite atlas: four 48x48 cells on magenta, drawn with masked_blit.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The committed asset files are exactly what the generator makes, and it
 // makes the same bytes on every run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every asset file damaged in every common way, on the real program in a real
 // window: each run ends with a message naming the file and status 1, or (the
 // sound) with a silent game; none ends by a signal or hangs. Missing files are covered by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score screen's clean ends: SIGINT, SIGTERM, SIGHUP and the window's
 // close button. The screen is a whole minute's game away, so the four games
 // run side by side, each on an X server of its own.

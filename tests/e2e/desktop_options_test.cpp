@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line and the settings file, on the real program: what runs
 // without a display, what a bad word on the command line gets, and what the
 // settings file does to the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scaling and the frame cap, seen on the screen: on a 1920x1080 desktop the
 // 640x480 picture shows with each pixel as a block, the same picture the
 // default run shows on a 640x480 desktop; auto picks the largest scale that

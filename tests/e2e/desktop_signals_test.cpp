@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT, SIGTERM and SIGHUP at random moments of a run, from start-up to a
 // game stopped and continued: every run ends by that signal (or with status
 // 128+N), never by a crash or through the library's own signal handler, and

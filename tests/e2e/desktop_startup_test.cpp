@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up as a desktop sees it: an asset that is a FIFO does not hold the
 // game, the window carries the game's names, and the terminal stays quiet.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Steps shared by the desktop tests: walking a started game to a screen, and
 // what every clean end leaves behind.

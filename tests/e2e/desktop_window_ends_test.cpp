@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ends that come through the display: the game's window killed as xkill
 // does, the X server itself killed, and the window's close button. A lost
 // display ends with one line and status 1, the close button as EXIT does.

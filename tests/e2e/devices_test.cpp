@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game with and without a sound device. With ALSA's null device the
 // sound path is real: the game's own sound calls, run by a small probe under
 // Xvfb, really start voices on the sweep at a game's start and at catches,

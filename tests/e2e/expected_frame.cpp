@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/expected_frame.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures the game should show, drawn by the library itself (headless, into
 // a memory bitmap) from the asset files, to compare with real screenshots.

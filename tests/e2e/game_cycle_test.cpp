@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program in a real window, from the intro to its end: EXIT chosen
 // on the title menu, a game left with ESC, and a game run to its end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Steps of a whole game in a real window, for the reliability tests: knowing
 // which screen shows, walking from the intro through a game and back, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The intro screen in a real window: its line, how long it stays, and what
 // ends it early. Written so that it holds whatever screen follows the intro.
 #include <gtest/gtest.h>

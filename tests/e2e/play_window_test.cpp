@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play screen in a real window: a game started from the intro through
 // the title menu, its starting picture, the thrust mark of W, and ESC back
 // to the title menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game whose process is stopped for two seconds (SIGSTOP) and continued:
 // the library's timer counts the missed ticks, and the frame loop simulates
 // all of them before its next picture.

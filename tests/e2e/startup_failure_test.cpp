@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up when something is missing: what the player is told, on which
 // stream, and with what exit status.
 #include <gtest/gtest.h>

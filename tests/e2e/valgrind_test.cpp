@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program under valgrind memcheck in a real window: two short games
 // with keys held, left with ESC, then out through the title menu. Memcheck
 // must see no invalid read, write or free, in the game or in the library.

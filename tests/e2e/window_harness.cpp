@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/window_harness.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole program in a real X window: an Xvfb of its own, the built game
 // started in it, real key and mouse events through xdotool, and screenshots

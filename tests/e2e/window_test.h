@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fixture every real-window test starts from: a harness with its own X
 // server, and after the test a look at what the game wrote to stderr.

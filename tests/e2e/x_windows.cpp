@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness's look at the display's windows: Xlib for listing them and for
 // the close button's message, xwininfo and xprop for what a desktop reads.
 #include "e2e/window_harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play screen's rules: enter, the clock and its text, the capacity, the
 // fall, cull and catch of pickups, the spawn, and the ESC rule.
 #include <gtest/gtest.h>

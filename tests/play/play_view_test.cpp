@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play view, pixel by pixel: stand-in art of one solid colour per atlas
 // cell, so every expectation is about where things land and what covers what.
 #include <gtest/gtest.h>

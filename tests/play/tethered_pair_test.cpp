@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tethered pair: gravity, thrust, the whole-pixel ties and damping, down
 // to the last bit of every float it stores.
 #include <gtest/gtest.h>

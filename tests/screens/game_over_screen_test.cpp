@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game-over screen: how SPACE and ESC close it, and the two score lines.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The intro: what ends it, what it throws away, where it leaves the mouse,
 // and the one line it draws.
 #include <gtest/gtest.h>

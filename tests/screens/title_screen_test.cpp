@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title menu: latches, toggling, confirmation countdown, and the picture.
 #include <gtest/gtest.h>
 

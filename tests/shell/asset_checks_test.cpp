@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks the game makes of its files before and after the library loads
 // them: fit files pass (and still load), damaged ones are named for what is
 // wrong with them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // white and black must be packed for the pixel layout the display mode set.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_screen over a screen that writes down every call the loop makes.
 #include <gtest/gtest.h>
 

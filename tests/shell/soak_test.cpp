@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole games, one after another, headless: enter, 3,600 ticks with random
 // steering keys, a picture every few ticks. Every game ends by its clock with
 // its state finite and in range, and the process's memory stays flat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // play_sweep and stop_sweep with and without a sample to hand the library.
 #include <gtest/gtest.h>
 

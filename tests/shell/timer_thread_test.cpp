@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame loop fed by ticks from another thread, as the library's timer
 // thread feeds it: no tick is lost or simulated twice. And the intro with no
 // mouse at all (headless, the library has no mouse driver): it still ends by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The library without a display, as the unit tests use it: memory bitmaps,
 // the real asset files, and Allegro's key array written by the tests.

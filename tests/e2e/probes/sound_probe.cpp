@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's sound path on a real sound driver, outside the game: start-up's
 // own init_sound, then the calls the game makes at a game's start, at catches
 // and at the game's end, counting the voices that play the sweep after each.
