@@ -54,14 +54,19 @@ void hold_exit_signals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void install_exit_handlers()
+static void handle_exit_signals(void (*handler)(int), int flags)
 {
     struct sigaction sa = {};
-    sa.sa_handler = note_signal;
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = flags;
     for (int s : EXIT_SIGNALS)
         sigaction(s, &sa, nullptr);
+}
+
+void install_exit_handlers()
+{
+    handle_exit_signals(note_signal, SA_RESTART);
     XSetIOErrorHandler(lost_display);
     LOCK_FUNCTION(note_close_button);
     set_close_button_callback(note_close_button);
@@ -75,11 +80,7 @@ void release_exit_signals()
 
 void restore_default_signals()
 {
-    struct sigaction sa = {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    for (int s : EXIT_SIGNALS)
-        sigaction(s, &sa, nullptr);
+    handle_exit_signals(SIG_DFL, 0);
     release_exit_signals();
 }
 

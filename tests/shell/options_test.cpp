@@ -19,18 +19,27 @@
 #include "shell/game_main.h"
 #include "shell/options.h"
 #include "shell/settings.h"
+#include "support/scoped_env.h"
 
 namespace {
 
-// getopt may reorder argv, so it gets copies it can own.
-CommandLine parse(const std::vector<std::string> &words)
+// An argv of "vorlen" and the words, pointing into storage it may reorder
+// (getopt does), null-terminated.
+std::vector<char *> argv_of(std::vector<std::string> &storage, const std::vector<std::string> &words)
 {
-    std::vector<std::string> storage{"vorlen"};
+    storage = {"vorlen"};
     storage.insert(storage.end(), words.begin(), words.end());
     std::vector<char *> argv;
     for (std::string &s : storage)
         argv.push_back(&s[0]);
     argv.push_back(nullptr);
+    return argv;
+}
+
+CommandLine parse(const std::vector<std::string> &words)
+{
+    std::vector<std::string> storage;
+    std::vector<char *> argv = argv_of(storage, words);
     return parse_command_line((int)storage.size(), argv.data());
 }
 
@@ -271,33 +280,6 @@ const KnownOption KNOWN_OPTIONS[] = {
     {"game", "2"},          {"check-replay", "a.rec"},
 };
 
-// Sets an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const char *value) : name_(name)
-    {
-        const char *old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 // The "--name" of every option line of the help text: "  -h, --help ..." or
 // "      --window ...".
@@ -440,12 +422,8 @@ protected:
     allegro_exit();
     setenv("XDG_CONFIG_HOME", "/tmp/vorlen-game-main-config", 1);
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    std::vector<std::string> storage{"vorlen"};
-    storage.insert(storage.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &s : storage)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
+    std::vector<std::string> storage;
+    std::vector<char *> argv = argv_of(storage, words);
     const int status = game_main((int)storage.size(), argv.data());
     std::fflush(stdout);
     if (system_driver != nullptr) {

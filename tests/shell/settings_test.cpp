@@ -20,38 +20,12 @@
 #include <vector>
 
 #include "shell/settings.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets (or with null, unsets) an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const char *value) : name_(name)
-    {
-        const char *old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 struct PathCase {
     const char *name;
