@@ -21,15 +21,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 cmake --build "$build" -j 2 --target vorlen >/dev/null
 
-scratch=$(mktemp -d /tmp/vorlen-cpu-XXXXXX)
-xvfb_pid=
-game_pid=
-finish() {
-    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap finish EXIT
+source "$root/scripts/lib/scratch.sh" cpu
 
 # A HOME whose ALSA setup is the null device, no settings file, and a PATH
 # without xmessage (a message would wait for a click).

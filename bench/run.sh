@@ -26,15 +26,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEN_BUILD_BE
     -DBUILD_TESTING=OFF -DVORLEN_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j 2 >/dev/null
 
-scratch=$(mktemp -d /tmp/vorlen-bench-XXXXXX)
-xvfb_pid=
-game_pid=
-finish() {
-    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap finish EXIT
+source "$root/scripts/lib/scratch.sh" bench
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -22,15 +22,7 @@ sudo=()
 out=$root/dist/package-test
 rm -rf "$out"
 mkdir -p "$out"
-scratch=$(mktemp -d /tmp/vorlen-package-test-XXXXXX)
-xvfb_pid=
-game_pid=
-finish() {
-    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap finish EXIT
+source "$root/scripts/lib/scratch.sh" package-test
 failures=0
 passes=0
 pass() { echo "ok: $*"; passes=$((passes + 1)); }

@@ -13,15 +13,7 @@ for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "needs $tool: scripts/install-deps.sh --tests" >&2; exit 1; }
 done
 
-scratch=$(mktemp -d /tmp/vorlen-shots-XXXXXX)
-xvfb_pid=
-game_pid=
-finish() {
-    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap finish EXIT
+source "$root/scripts/lib/scratch.sh" shots
 
 for n in $(seq 90 150); do
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
