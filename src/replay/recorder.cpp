@@ -23,7 +23,6 @@ struct Recording {
     std::string path;
     ReplayFile file;
     ReplayGame game;
-    std::uint32_t ticks = 0;
 };
 Recording rec;
 }  // namespace
@@ -62,33 +61,22 @@ void RecordingEdge::entered()
     std::srand(rec.game.seed);
     rec.game.keys.reserve(RESERVED_TICKS);
     rec.game.checkpoints.reserve(RESERVED_TICKS / CHECKPOINT_TICKS + 1);
-    rec.ticks = 0;
-}
-
-bool RecordingEdge::tick_pending()
-{
-    return tick_counter.load() > 0;
 }
 
 void RecordingEdge::before_update()
 {
-    poll_keyboard();
+    PolledKeysEdge::before_update();
     rec.game.keys.push_back(read_key_mask());
 }
 
 void RecordingEdge::after_update()
 {
-    tick_counter.fetch_sub(1);
-    ++rec.ticks;
+    PolledKeysEdge::after_update();
+    const std::size_t ticks = rec.game.keys.size();
     if (rec.game.end_tick == 0 && PlayScreen::is_finished())
-        rec.game.end_tick = rec.ticks;
-    if (rec.ticks % CHECKPOINT_TICKS == 0)
+        rec.game.end_tick = (std::uint32_t)ticks;
+    if (ticks % CHECKPOINT_TICKS == 0)
         rec.game.checkpoints.push_back(play_state_digest());
-}
-
-void RecordingEdge::before_draw()
-{
-    poll_keyboard();
 }
 
 void finish_recorded_game()

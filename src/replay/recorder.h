@@ -7,6 +7,8 @@
 // pair do not know they are being recorded.
 #include <string>
 
+#include "replay/polled_keys.h"
+
 // Whether FILE can be written (its directory takes a new file): "" when it
 // can, else the problem. Asked before any window opens.
 std::string recording_place_problem(const std::string &path);
@@ -14,14 +16,12 @@ std::string recording_place_problem(const std::string &path);
 // Records every game from now on into FILE; the keyboard switches to polling.
 void start_recording(const std::string &path);
 
-// The play screen's edge while recording.
-struct RecordingEdge {
+// The play screen's edge while recording: the ticks as usual, the keys
+// polled as around it.
+struct RecordingEdge : PolledKeysEdge {
     static void entered();
-    static bool finished() { return false; }
-    static bool tick_pending();
     static void before_update();
     static void after_update();
-    static void before_draw();
 };
 
 // After the play screen has returned: keeps the game and rewrites FILE with

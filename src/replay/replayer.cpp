@@ -50,7 +50,7 @@ bool ReplayEdge::finished()
 // after its end: they run at once, in that same frame, as they did.
 bool ReplayEdge::tick_pending()
 {
-    if (shown.abandoned || shown.tick >= shown.game->keys.size())
+    if (finished())
         return false;
     if (shown.game->end_tick != 0 && shown.tick >= shown.game->end_tick)
         return true;

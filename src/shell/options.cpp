@@ -14,7 +14,7 @@ namespace {
 
 enum class Opt { HELP, VERSION, WINDOW, FULLSCREEN, SCALE, MAX_FPS, RECORD, REPLAY, GAME, CHECK_REPLAY };
 
-struct OptionSpec {
+struct OptionEntry {
     Opt id;
     const char *name;
     char short_name;      // 0: long form only
@@ -23,7 +23,7 @@ struct OptionSpec {
     const char *manual;   // the manual's paragraph
 };
 
-const OptionSpec OPTIONS[] = {
+const OptionEntry OPTIONS[] = {
     {Opt::HELP, "help", 'h', nullptr, "show this help and exit",
      "Print a summary of the options, the settings file and the controls, and exit."},
     {Opt::VERSION, "version", 0, nullptr, "show the version and exit",
@@ -81,7 +81,7 @@ const char *game_version()
     return VORLEN_VERSION;
 }
 
-static std::string option_label(const OptionSpec &o)
+static std::string option_label(const OptionEntry &o)
 {
     std::string label = o.short_name ? std::string("-") + o.short_name + ", " : "    ";
     label += std::string("--") + o.name;
@@ -96,7 +96,7 @@ static std::string bad_value(const char *option, const char *value, const char *
 }
 
 // What one recognised option does to the command line; an error on a bad value.
-static void take_option(const OptionSpec &o, const char *value, CommandLine &cl)
+static void take_option(const OptionEntry &o, const char *value, CommandLine &cl)
 {
     switch (o.id) {
     case Opt::HELP:
@@ -155,7 +155,7 @@ CommandLine parse_command_line(int argc, char **argv)
     CommandLine cl;
     std::vector<option> longs;
     std::string shorts = ":";  // ':' first: a missing value is told apart from an unknown option
-    for (const OptionSpec &o : OPTIONS) {
+    for (const OptionEntry &o : OPTIONS) {
         longs.push_back({o.name, o.arg ? required_argument : no_argument, nullptr, (int)(&o - OPTIONS) + 256});
         if (o.short_name) {
             shorts += o.short_name;
@@ -195,10 +195,10 @@ CommandLine parse_command_line(int argc, char **argv)
                            : std::string("option '") + word + "' requires an argument";
             break;
         }
-        const OptionSpec *o = nullptr;
-        for (const OptionSpec &spec : OPTIONS)
-            if (c == (int)(&spec - OPTIONS) + 256 || (spec.short_name && c == spec.short_name))
-                o = &spec;
+        const OptionEntry *o = nullptr;
+        for (const OptionEntry &entry : OPTIONS)
+            if (c == (int)(&entry - OPTIONS) + 256 || (entry.short_name && c == entry.short_name))
+                o = &entry;
         if (!o)
             continue;
         gave_game |= o->id == Opt::GAME;
@@ -249,7 +249,7 @@ void print_help(std::FILE *out)
                  "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
                  "\n"
                  "Options:\n");
-    for (const OptionSpec &o : OPTIONS) {
+    for (const OptionEntry &o : OPTIONS) {
         const std::string label = option_label(o);
         const char *text = o.help;
         std::fprintf(out, "  %-24s ", label.c_str());
@@ -265,8 +265,8 @@ void print_help(std::FILE *out)
                  path.empty() ? "$XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)" : path.c_str());
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
-        const std::string entry = std::string(SETTING_SPECS[i].name) + " = " + SETTING_SPECS[i].values;
-        std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_SPECS[i].meaning);
+        const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
+        std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_TABLE[i].meaning);
     }
     std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
 }
@@ -293,7 +293,7 @@ static void roff_text(std::FILE *out, const char *text)
 
 void print_man_options(std::FILE *out)
 {
-    for (const OptionSpec &o : OPTIONS) {
+    for (const OptionEntry &o : OPTIONS) {
         std::fputs(".TP\n", out);
         if (o.short_name)
             std::fprintf(out, "\\fB\\-%c\\fR, ", o.short_name);
@@ -315,11 +315,11 @@ void print_man_settings(std::FILE *out)
 {
     for (int i = 0; i < SETTING_COUNT; ++i) {
         std::fprintf(out, ".TP\n\\fB");
-        roff_text(out, SETTING_SPECS[i].name);
+        roff_text(out, SETTING_TABLE[i].name);
         std::fprintf(out, "\\fR = \\fI");
-        roff_text(out, SETTING_SPECS[i].values);
+        roff_text(out, SETTING_TABLE[i].values);
         std::fprintf(out, "\\fR\n");
-        roff_text(out, SETTING_SPECS[i].meaning);
+        roff_text(out, SETTING_TABLE[i].meaning);
         std::fputs("\n", out);
     }
 }

@@ -12,13 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
-const SettingSpec SETTING_SPECS[] = {
+const SettingEntry SETTING_TABLE[] = {
     {"window", "yes|no", "play in a window"},
     {"fullscreen", "yes|no", "play full screen (the default)"},
     {"scale", "N|auto", "show each pixel as an NxN block, N from 1 to 8; auto fits the desktop"},
     {"max-fps", "N", "draw at most N frames a second; 0 (the default) means no limit"},
 };
-const int SETTING_COUNT = (int)(sizeof SETTING_SPECS / sizeof SETTING_SPECS[0]);
+const int SETTING_COUNT = (int)(sizeof SETTING_TABLE / sizeof SETTING_TABLE[0]);
 
 // A settings file is a few lines; anything larger is not one.
 constexpr long MAX_SETTINGS_BYTES = 64 * 1024;
@@ -127,35 +127,35 @@ struct Reader {
 };
 }  // namespace
 
-static const SettingSpec *find_spec(const char *name)
+static const SettingEntry *find_setting(const char *name)
 {
     for (int i = 0; i < SETTING_COUNT; ++i)
-        if (std::strcmp(SETTING_SPECS[i].name, name) == 0)
-            return &SETTING_SPECS[i];
+        if (std::strcmp(SETTING_TABLE[i].name, name) == 0)
+            return &SETTING_TABLE[i];
     return nullptr;
 }
 
-static std::string default_text(const SettingSpec &spec)
+static std::string default_text(const SettingEntry &setting)
 {
     const Settings d;
-    if (std::strcmp(spec.name, "scale") == 0)
+    if (std::strcmp(setting.name, "scale") == 0)
         return scale_text(d.scale);
-    if (std::strcmp(spec.name, "max-fps") == 0)
+    if (std::strcmp(setting.name, "max-fps") == 0)
         return std::to_string(d.max_fps);
     return d.display == DisplayKind::FULLSCREEN ? "full screen" : "a window";
 }
 
 // One entry of the global section; false when its value is malformed.
-static bool apply_entry(const SettingSpec &spec, const char *value, Settings &s, int &window_votes)
+static bool apply_entry(const SettingEntry &setting, const char *value, Settings &s, int &window_votes)
 {
-    if (std::strcmp(spec.name, "scale") == 0)
+    if (std::strcmp(setting.name, "scale") == 0)
         return parse_scale(value, s.scale);
-    if (std::strcmp(spec.name, "max-fps") == 0)
+    if (std::strcmp(setting.name, "max-fps") == 0)
         return parse_max_fps(value, s.max_fps);
     bool yes;
     if (!parse_yes_no(value, yes))
         return false;
-    const bool window = std::strcmp(spec.name, "window") == 0 ? yes : !yes;
+    const bool window = std::strcmp(setting.name, "window") == 0 ? yes : !yes;
     window_votes |= window ? 1 : 2;
     s.display = window ? DisplayKind::WINDOW : DisplayKind::FULLSCREEN;
     return true;
@@ -167,15 +167,15 @@ static void read_entries(const Reader &r, Settings &settings)
     int window_votes = 0;  // bit 0: asks for a window, bit 1: for full screen
     const int n = list_config_entries(nullptr, &names);
     for (int i = 0; i < n; ++i) {
-        const SettingSpec *spec = find_spec(names[i]);
+        const SettingEntry *setting = find_setting(names[i]);
         const char *value = get_config_string(nullptr, names[i], "");
-        if (!spec) {
+        if (!setting) {
             r.warn(std::string("unknown entry '") + names[i] + "'; it is ignored");
             continue;
         }
-        if (!apply_entry(*spec, value, settings, window_votes))
-            r.warn(std::string("'") + spec->name + " = " + value + "' is not valid (" + spec->values +
-                   "); using the default, " + default_text(*spec));
+        if (!apply_entry(*setting, value, settings, window_votes))
+            r.warn(std::string("'") + setting->name + " = " + value + "' is not valid (" + setting->values +
+                   "); using the default, " + default_text(*setting));
     }
     if (names)
         free_config_entries(&names);

@@ -21,12 +21,12 @@ struct Settings {
 
 // One entry of the settings file, as the table in settings.cpp lists them;
 // the help text and the manual are printed from the same table.
-struct SettingSpec {
+struct SettingEntry {
     const char *name;
     const char *values;
     const char *meaning;
 };
-extern const SettingSpec SETTING_SPECS[];
+extern const SettingEntry SETTING_TABLE[];
 extern const int SETTING_COUNT;
 
 // Values shared by the command line and the file; false when malformed.

@@ -342,7 +342,7 @@ TEST(Help, NamesTheSettingsFileAndItsEntries)
     EXPECT_NE(help.find("Settings are read from /tmp/vorlen-help-config/vorlen/vorlen.cfg\n"), std::string::npos)
         << help;
     for (int i = 0; i < SETTING_COUNT; ++i) {
-        const std::string entry = std::string("  ") + SETTING_SPECS[i].name + " = " + SETTING_SPECS[i].values;
+        const std::string entry = std::string("  ") + SETTING_TABLE[i].name + " = " + SETTING_TABLE[i].values;
         EXPECT_NE(help.find(entry), std::string::npos) << entry;
     }
 }
