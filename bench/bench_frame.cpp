@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "play/tethered_pair.h"
-#include "shell/resources.h"
+#include "core/resources.h"
 
 static constexpr int MEASURED_PICKUPS = 15;
 

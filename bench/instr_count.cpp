@@ -13,9 +13,9 @@
 
 #include "bench_frame.h"
 #include "play/tethered_pair.h"
-#include "shell/flags.h"
-#include "shell/frame_loop.h"
-#include "shell/resources.h"
+#include "core/flags.h"
+#include "app/frame_loop.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 static constexpr int FRAMES = 10;

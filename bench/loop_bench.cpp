@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench_frame.h"
-#include "shell/flags.h"
-#include "shell/frame_loop.h"
-#include "shell/resources.h"
+#include "core/flags.h"
+#include "app/frame_loop.h"
+#include "core/resources.h"
 
 using Clock = std::chrono::steady_clock;
 

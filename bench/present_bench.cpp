@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench_frame.h"
-#include "shell/presentation.h"
-#include "shell/resources.h"
-#include "shell/settings.h"
+#include "app/presentation.h"
+#include "core/resources.h"
+#include "app/settings.h"
 #include "support/headless.h"
 
 using Clock = std::chrono::steady_clock;

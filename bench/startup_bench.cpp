@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "screens/intro_screen.h"
-#include "shell/frame_loop.h"
-#include "shell/resources.h"
+#include "app/frame_loop.h"
+#include "core/resources.h"
 
 extern char **environ;
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "shell/asset_checks.h"
+#include "core/asset_checks.h"
 
 #ifndef VORLEN_FUZZ_KIND
 #error "VORLEN_FUZZ_KIND must be 0 (BMP), 1 (PCX font) or 2 (WAV)"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/options.h"
+#include "app/options.h"
 
 int main(int argc, char **argv)
 {

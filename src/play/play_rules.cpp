@@ -11,8 +11,8 @@
 
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "shell/flags.h"
-#include "shell/sound.h"
+#include "core/flags.h"
+#include "core/sound.h"
 
 std::int32_t time_left = 0;
 std::int32_t score = 0;

@@ -5,7 +5,7 @@
 #include "play/atlas.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "shell/resources.h"
+#include "core/resources.h"
 
 static constexpr float MARK_OFFSET = 15.0f;
 static constexpr float MARK_HALF = 3.0f;

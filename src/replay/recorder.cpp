@@ -16,7 +16,7 @@
 #include "replay/replay_file.h"
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
-#include "shell/flags.h"
+#include "core/flags.h"
 
 namespace {
 struct Recording {

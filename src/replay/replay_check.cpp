@@ -7,7 +7,7 @@
 #include "play/play_state.h"
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
-#include "shell/flags.h"
+#include "core/flags.h"
 
 // The game as it starts in the frame loop: enter, then the recorded seed in
 // place of the clock's.

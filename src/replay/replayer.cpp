@@ -7,7 +7,7 @@
 
 #include "replay/polled_keys.h"
 #include "replay/replay_keys.h"
-#include "shell/flags.h"
+#include "core/flags.h"
 
 namespace {
 struct Replay {

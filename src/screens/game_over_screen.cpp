@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "play/play_state.h"
-#include "shell/flags.h"
-#include "shell/resources.h"
+#include "core/flags.h"
+#include "core/resources.h"
 
 void GameOverScreen::enter()
 {

@@ -3,8 +3,8 @@
 
 #include <allegro.h>
 
-#include "shell/flags.h"
-#include "shell/resources.h"
+#include "core/flags.h"
+#include "core/resources.h"
 
 std::int32_t intro_ticks = 0;
 

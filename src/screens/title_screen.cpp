@@ -3,9 +3,9 @@
 
 #include <allegro.h>
 
-#include "shell/flags.h"
-#include "shell/resources.h"
-#include "shell/sound.h"
+#include "core/flags.h"
+#include "core/resources.h"
+#include "core/sound.h"
 
 std::int32_t menu_selection = 0;
 std::int32_t confirm_countdown = 0;

@@ -9,8 +9,8 @@
 
 #include "alloc/allocation_counter.h"
 #include "play/play_state.h"
-#include "shell/flags.h"
-#include "shell/frame_loop.h"
+#include "core/flags.h"
+#include "app/frame_loop.h"
 #include "support/headless.h"
 
 namespace {

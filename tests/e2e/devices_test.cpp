@@ -7,7 +7,7 @@
 //
 // No mouse is not simulated here: every X server has a pointer, and the
 // library's X11 mouse driver installs whatever its configuration says. The
-// headless tests run without any mouse driver (tests/shell/timer_thread_test).
+// headless tests run without any mouse driver (tests/app/timer_thread_test).
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -13,8 +13,8 @@
 
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "shell/flags.h"
-#include "shell/sound.h"
+#include "core/flags.h"
+#include "core/sound.h"
 #include "support/headless.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "shell/resources.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "play/tethered_pair.h"
 #include "replay/replay_check.h"
 #include "replay/replay_keys.h"
-#include "shell/flags.h"
+#include "core/flags.h"
 #include "support/headless.h"
 
 namespace fs = std::filesystem;

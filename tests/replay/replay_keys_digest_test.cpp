@@ -17,7 +17,7 @@
 #include "play/tethered_pair.h"
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
-#include "shell/flags.h"
+#include "core/flags.h"
 #include "support/headless.h"
 
 namespace {

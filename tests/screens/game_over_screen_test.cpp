@@ -10,8 +10,8 @@
 
 #include "play/play_state.h"
 #include "screens/game_over_screen.h"
-#include "shell/flags.h"
-#include "shell/resources.h"
+#include "core/flags.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

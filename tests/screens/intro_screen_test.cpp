@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "screens/intro_screen.h"
-#include "shell/flags.h"
-#include "shell/resources.h"
+#include "core/flags.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

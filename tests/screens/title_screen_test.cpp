@@ -8,9 +8,9 @@
 #include <string>
 
 #include "screens/title_screen.h"
-#include "shell/flags.h"
-#include "shell/resources.h"
-#include "shell/sound.h"
+#include "core/flags.h"
+#include "core/resources.h"
+#include "core/sound.h"
 #include "support/headless.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "shell/resources.h"
-#include "shell/sound.h"
+#include "core/resources.h"
+#include "core/sound.h"
 
 void start_headless_allegro()
 {

@@ -10,7 +10,7 @@
 
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "shell/sound.h"
+#include "core/sound.h"
 
 static int sweeps_playing()
 {

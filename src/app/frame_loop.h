@@ -6,11 +6,11 @@
 #include <allegro.h>
 #include <aldumb.h>
 
-#include "shell/exit_requests.h"
-#include "shell/flags.h"
-#include "shell/presentation.h"
-#include "shell/resources.h"
-#include "shell/sound.h"
+#include "app/exit_requests.h"
+#include "core/flags.h"
+#include "app/presentation.h"
+#include "core/resources.h"
+#include "core/sound.h"
 
 // What stands at the loop's edge besides the screen. By default nothing: the
 // ticks come from the timer and the keys from the library. A recorder or a

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/game_main.h"
-#include "shell/options.h"
-#include "shell/settings.h"
+#include "app/game_main.h"
+#include "app/options.h"
+#include "app/settings.h"
 #include "support/scoped_env.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/exit_requests.h"
+#include "app/exit_requests.h"
 
 #include <allegro.h>
 #include <X11/Xlib.h>

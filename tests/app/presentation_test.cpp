@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "shell/presentation.h"
-#include "shell/resources.h"
+#include "app/presentation.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

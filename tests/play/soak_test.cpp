@@ -16,7 +16,7 @@
 
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "shell/flags.h"
+#include "core/flags.h"
 #include "support/headless.h"
 
 namespace {

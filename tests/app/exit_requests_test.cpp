@@ -13,8 +13,8 @@
 #include <iterator>
 #include <sys/wait.h>
 
-#include "shell/exit_requests.h"
-#include "shell/frame_loop.h"
+#include "app/exit_requests.h"
+#include "app/frame_loop.h"
 #include "support/headless.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/options.h"
+#include "app/options.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/asset_checks.h"
+#include "core/asset_checks.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/sound.h"
+#include "core/sound.h"
 
 #include <alsa/asoundlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/asset_checks.h"
+#include "core/asset_checks.h"
 
 SAMPLE *sweep_sample = nullptr;
 AL_DUH_PLAYER *music_player = nullptr;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "shell/settings.h"
+#include "app/settings.h"
 #include "support/scoped_env.h"
 
 namespace {

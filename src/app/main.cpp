@@ -2,7 +2,7 @@
 // Process entry through the library's portable arrangement.
 #include <allegro.h>
 
-#include "shell/game_main.h"
+#include "app/game_main.h"
 
 int main(int argc, char *argv[])
 {

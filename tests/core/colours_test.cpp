@@ -2,7 +2,7 @@
 // white and black must be packed for the pixel layout the display mode set.
 #include <gtest/gtest.h>
 
-#include "shell/resources.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/flags.h"
+#include "core/flags.h"
 
 #include <allegro.h>
 

@@ -5,7 +5,7 @@
 // frame may be shown. The screens never learn any of it.
 #include <allegro.h>
 
-#include "shell/settings.h"
+#include "app/settings.h"
 
 // Sets the display mode the settings ask for. Scale 1 full screen is a
 // switch to 640x480; a larger scale keeps the desktop's resolution and

@@ -3,7 +3,7 @@
 // Everything start-up makes once and the screens share until the process ends.
 #include <allegro.h>
 
-#include "shell/settings.h"
+#include "app/settings.h"
 
 constexpr int SCREEN_W_PX = 640;
 constexpr int SCREEN_H_PX = 480;

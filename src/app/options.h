@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/settings.h"
+#include "app/settings.h"
 
 enum class RunMode { PLAY, HELP, VERSION, REPLAY, CHECK_REPLAY };
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/flags.h"
-#include "shell/frame_loop.h"
-#include "shell/resources.h"
+#include "core/flags.h"
+#include "app/frame_loop.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

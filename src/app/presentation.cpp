@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/presentation.h"
+#include "app/presentation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "shell/resources.h"
+#include "core/resources.h"
 
 // Room a window manager needs around a window for its frame and panels.
 constexpr int WINDOW_FRAME_W = 32;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/game_main.h"
+#include "app/game_main.h"
 
 #include <cstdio>
 #include <type_traits>
@@ -13,13 +13,13 @@
 #include "screens/game_over_screen.h"
 #include "screens/intro_screen.h"
 #include "screens/title_screen.h"
-#include "shell/exit_requests.h"
-#include "shell/flags.h"
-#include "shell/frame_loop.h"
-#include "shell/options.h"
-#include "shell/resources.h"
-#include "shell/settings.h"
-#include "shell/sound.h"
+#include "app/exit_requests.h"
+#include "core/flags.h"
+#include "app/frame_loop.h"
+#include "app/options.h"
+#include "core/resources.h"
+#include "app/settings.h"
+#include "core/sound.h"
 
 // Defaults, then the settings file, then the command line.
 static Settings chosen_settings(const CommandLine &cl)

@@ -2,7 +2,7 @@
 // play_sweep and stop_sweep with and without a sample to hand the library.
 #include <gtest/gtest.h>
 
-#include "shell/sound.h"
+#include "core/sound.h"
 #include "support/headless.h"
 
 namespace {

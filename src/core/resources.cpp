@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/resources.h"
+#include "core/resources.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,11 +8,11 @@
 
 #include <xalleg.h>
 
-#include "shell/asset_checks.h"
-#include "shell/exit_requests.h"
-#include "shell/flags.h"
-#include "shell/presentation.h"
-#include "shell/sound.h"
+#include "core/asset_checks.h"
+#include "app/exit_requests.h"
+#include "core/flags.h"
+#include "app/presentation.h"
+#include "core/sound.h"
 
 BITMAP *back_buffer = nullptr;
 BITMAP *background_bmp = nullptr;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/settings.h"
+#include "app/settings.h"
 
 #include <allegro.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/asset_checks.h"
-#include "shell/resources.h"
+#include "core/asset_checks.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "screens/intro_screen.h"
-#include "shell/flags.h"
-#include "shell/frame_loop.h"
+#include "core/flags.h"
+#include "app/frame_loop.h"
 #include "support/headless.h"
 
 namespace {
