@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "play/tethered_pair.h"
 #include "core/resources.h"
+#include "play/tethered_pair.h"
 
 static constexpr int MEASURED_PICKUPS = 15;
 

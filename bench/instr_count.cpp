@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
-#include "bench_frame.h"
-#include "play/tethered_pair.h"
-#include "core/flags.h"
 #include "app/frame_loop.h"
+#include "bench_frame.h"
+#include "core/flags.h"
 #include "core/resources.h"
+#include "play/tethered_pair.h"
 #include "support/headless.h"
 
 static constexpr int FRAMES = 10;

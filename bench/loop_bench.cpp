@@ -11,9 +11,10 @@
 #include <ctime>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "app/startup.h"
 #include "bench_frame.h"
 #include "core/flags.h"
-#include "app/frame_loop.h"
 #include "core/resources.h"
 
 using Clock = std::chrono::steady_clock;

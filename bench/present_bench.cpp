@@ -20,10 +20,11 @@
 #include <ctime>
 #include <vector>
 
-#include "bench_frame.h"
 #include "app/presentation.h"
-#include "core/resources.h"
 #include "app/settings.h"
+#include "app/startup.h"
+#include "bench_frame.h"
+#include "core/resources.h"
 #include "support/headless.h"
 
 using Clock = std::chrono::steady_clock;

@@ -25,9 +25,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "screens/intro_screen.h"
 #include "app/frame_loop.h"
+#include "app/startup.h"
 #include "core/resources.h"
+#include "screens/intro_screen.h"
 
 extern char **environ;
 

@@ -7,22 +7,11 @@
 #include <aldumb.h>
 
 #include "app/exit_requests.h"
-#include "core/flags.h"
 #include "app/presentation.h"
+#include "core/flags.h"
+#include "core/loop_edge.h"
 #include "core/resources.h"
 #include "core/sound.h"
-
-// What stands at the loop's edge besides the screen. By default nothing: the
-// ticks come from the timer and the keys from the library. A recorder or a
-// replayer supplies an edge of its own with the same six operations.
-struct PlainEdge {
-    static void entered() {}
-    static bool finished() { return false; }
-    static bool tick_pending() { return tick_counter.load() > 0; }
-    static void before_update() {}
-    static void after_update() { tick_counter.fetch_sub(1); }
-    static void before_draw() {}
-};
 
 // Simulates in fixed 60 Hz steps and draws as often as the machine allows
 // (or as the frame cap lets it). is_finished is asked once per frame, before

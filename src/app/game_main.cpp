@@ -4,6 +4,14 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "app/exit_requests.h"
+#include "app/frame_loop.h"
+#include "app/options.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "core/flags.h"
+#include "core/resources.h"
+#include "core/sound.h"
 #include "play/play_state.h"
 #include "replay/polled_keys.h"
 #include "replay/recorder.h"
@@ -13,13 +21,6 @@
 #include "screens/game_over_screen.h"
 #include "screens/intro_screen.h"
 #include "screens/title_screen.h"
-#include "app/exit_requests.h"
-#include "core/flags.h"
-#include "app/frame_loop.h"
-#include "app/options.h"
-#include "core/resources.h"
-#include "app/settings.h"
-#include "core/sound.h"
 
 // Defaults, then the settings file, then the command line.
 static Settings chosen_settings(const CommandLine &cl)

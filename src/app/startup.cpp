@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/resources.h"
+#include "app/startup.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,19 +8,11 @@
 
 #include <xalleg.h>
 
-#include "core/asset_checks.h"
 #include "app/exit_requests.h"
-#include "core/flags.h"
 #include "app/presentation.h"
+#include "core/asset_checks.h"
+#include "core/flags.h"
 #include "core/sound.h"
-
-BITMAP *back_buffer = nullptr;
-BITMAP *background_bmp = nullptr;
-BITMAP *icons_bmp = nullptr;
-BITMAP *title_bmp = nullptr;
-FONT *game_font = nullptr;
-int white = 0;
-int black = 0;
 
 static const char BACKGROUND_PATH[] = "bmp/background.bmp";
 static const char ICONS_PATH[] = "bmp/icons2.bmp";
@@ -45,12 +37,6 @@ void fail_start(const char *format, ...)
     restore_default_signals();
     allegro_message("%s", text);
     std::exit(1);
-}
-
-void make_colours()
-{
-    white = makecol(255, 255, 255);
-    black = makecol(0, 0, 0);
 }
 
 // Tells the player which file is unfit and why, then ends with status 1.

@@ -9,10 +9,10 @@
 #include <ctime>
 #include <utility>
 
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
 #include "core/flags.h"
 #include "core/sound.h"
+#include "play/play_state.h"
+#include "play/tethered_pair.h"
 
 std::int32_t time_left = 0;
 std::int32_t score = 0;

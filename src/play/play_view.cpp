@@ -2,10 +2,10 @@
 // The play screen's picture, composed afresh every frame from the play state.
 #include <allegro.h>
 
+#include "core/resources.h"
 #include "play/atlas.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "core/resources.h"
 
 static constexpr float MARK_OFFSET = 15.0f;
 static constexpr float MARK_HALF = 3.0f;

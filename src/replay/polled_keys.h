@@ -5,7 +5,7 @@
 // exactly what the recorder wrote down, and a replay's fed keys stay put.
 #include <allegro.h>
 
-#include "app/frame_loop.h"
+#include "core/loop_edge.h"
 
 // Switches the library to polled keys for the rest of the run.
 void start_polled_keys();

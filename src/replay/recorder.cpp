@@ -11,12 +11,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/flags.h"
 #include "play/play_state.h"
 #include "replay/polled_keys.h"
 #include "replay/replay_file.h"
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
-#include "core/flags.h"
 
 namespace {
 struct Recording {

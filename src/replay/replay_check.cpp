@@ -4,10 +4,10 @@
 #include <cinttypes>
 #include <cstdlib>
 
+#include "core/flags.h"
 #include "play/play_state.h"
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
-#include "core/flags.h"
 
 // The game as it starts in the frame loop: enter, then the recorded seed in
 // place of the clock's.

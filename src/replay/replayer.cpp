@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
+#include "core/flags.h"
 #include "replay/polled_keys.h"
 #include "replay/replay_keys.h"
-#include "core/flags.h"
 
 namespace {
 struct Replay {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/flags.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "core/flags.h"
 
 std::uint64_t fnv1a64(std::uint64_t hash, const std::uint8_t *bytes, std::size_t size)
 {

@@ -4,9 +4,9 @@
 #include <allegro.h>
 #include <cstdio>
 
-#include "play/play_state.h"
 #include "core/flags.h"
 #include "core/resources.h"
+#include "play/play_state.h"
 
 void GameOverScreen::enter()
 {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "alloc/allocation_counter.h"
-#include "play/play_state.h"
-#include "core/flags.h"
 #include "app/frame_loop.h"
+#include "core/flags.h"
+#include "play/play_state.h"
 #include "support/headless.h"
 
 namespace {

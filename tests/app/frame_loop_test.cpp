@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/flags.h"
 #include "app/frame_loop.h"
+#include "core/flags.h"
 #include "core/resources.h"
 #include "support/headless.h"
 

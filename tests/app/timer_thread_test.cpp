@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
-#include "screens/intro_screen.h"
-#include "core/flags.h"
 #include "app/frame_loop.h"
+#include "core/flags.h"
+#include "screens/intro_screen.h"
 #include "support/headless.h"
 
 namespace {

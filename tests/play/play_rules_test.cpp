@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
 #include "core/flags.h"
 #include "core/sound.h"
+#include "play/play_state.h"
+#include "play/tethered_pair.h"
 #include "support/headless.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "core/resources.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "core/resources.h"
 #include "support/headless.h"
 
 namespace {

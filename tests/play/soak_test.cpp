@@ -14,9 +14,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "core/flags.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "core/flags.h"
 #include "support/headless.h"
 
 namespace {

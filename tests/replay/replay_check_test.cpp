@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/flags.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
 #include "replay/replay_check.h"
 #include "replay/replay_keys.h"
-#include "core/flags.h"
 #include "support/headless.h"
 
 namespace fs = std::filesystem;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/flags.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
-#include "core/flags.h"
 #include "support/headless.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "play/play_state.h"
-#include "screens/game_over_screen.h"
 #include "core/flags.h"
 #include "core/resources.h"
+#include "play/play_state.h"
+#include "screens/game_over_screen.h"
 #include "support/headless.h"
 
 namespace {

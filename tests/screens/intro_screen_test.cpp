@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "screens/intro_screen.h"
 #include "core/flags.h"
 #include "core/resources.h"
+#include "screens/intro_screen.h"
 #include "support/headless.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "screens/title_screen.h"
 #include "core/flags.h"
 #include "core/resources.h"
 #include "core/sound.h"
+#include "screens/title_screen.h"
 #include "support/headless.h"
 
 namespace {

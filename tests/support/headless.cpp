@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "app/startup.h"
 #include "core/resources.h"
 #include "core/sound.h"
 

@@ -8,9 +8,9 @@
 
 #include <cstdio>
 
+#include "core/sound.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
-#include "core/sound.h"
 
 static int sweeps_playing()
 {

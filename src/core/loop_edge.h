@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The frame loop's edge: what stands beside the screen in every frame. An
+// edge is a type with six static operations that the loop calls around the
+// screen's own; recorders, replayers and input put theirs there.
+#include "core/flags.h"
+
+// What stands at the loop's edge besides the screen. By default nothing: the
+// ticks come from the timer and the keys from the library. A recorder or a
+// replayer supplies an edge of its own with the same six operations.
+struct PlainEdge {
+    static void entered() {}
+    static bool finished() { return false; }
+    static bool tick_pending() { return tick_counter.load() > 0; }
+    static void before_update() {}
+    static void after_update() { tick_counter.fetch_sub(1); }
+    static void before_draw() {}
+};
