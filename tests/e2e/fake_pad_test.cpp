@@ -220,16 +220,19 @@ TEST_F(FakePadTest, DeviceAnswersAsTheKernelDoes)
 }
 
 // The driver reads the device only in poll_joystick: events that came while
-// nobody polled change nothing until the next poll.
+// nobody polled change nothing until the next poll, which applies them all,
+// so a press and its release between two polls leave no trace.
 TEST_F(FakePadTest, EventsReachJoyOnlyWhenPolled)
 {
     FakePad pad(h.scratch());
     ASSERT_TRUE(pad.ready());
-    h.start_game(probe({"--hold", "1500"}, pad.env()));
+    h.start_game(probe({"--hold", "3000"}, pad.env()));
     ASSERT_FALSE(wait_for_line([](const std::string &l) { return l == "ready"; }, RUN_LIMIT).empty())
         << game_output();
     ASSERT_TRUE(pad.axis(pad::LEFT_X, -pad::FULL));
     ASSERT_TRUE(pad.button(pad::START, true));
+    ASSERT_TRUE(pad.button(pad::SOUTH, true));
+    ASSERT_TRUE(pad.button(pad::SOUTH, false));
     const ExitResult r = h.wait_exit(RUN_LIMIT);
     ASSERT_TRUE(r.exited_with(0)) << r << game_output();
     const std::string out = h.game_stdout();
