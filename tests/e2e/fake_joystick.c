@@ -120,6 +120,10 @@ static void copy_env(char *to, size_t size, const char *name, const char *fallba
     snprintf(to, size, "%s", text && *text ? text : fallback);
 }
 
+// A child forked while the pump held the lock would wait for ever in close.
+static void lock_for_fork(void) { pthread_mutex_lock(&lock); }
+static void unlock_after_fork(void) { pthread_mutex_unlock(&lock); }
+
 static void setup(void)
 {
     real_open = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open");
@@ -145,6 +149,8 @@ static void setup(void)
     pad.axes = count_from_env("VORLEN_FAKE_JS_AXES", 8, MAX_AXES);
     pad.buttons = count_from_env("VORLEN_FAKE_JS_BUTTONS", 11, MAX_BUTTONS);
     read_rest_values();
+    if (pad.mode == PAD)
+        pthread_atfork(lock_for_fork, unlock_after_fork, unlock_after_fork);
 }
 
 static void log_line(const char *format, ...)
