@@ -122,6 +122,9 @@ static void take_option(const OptionEntry &o, const char *value, CommandLine &cl
         cl.gave_max_fps = true;
         break;
     case Opt::RECORD:
+        // An empty name would play on and keep nothing.
+        if (!*value)
+            cl.error = bad_value(o.name, value, "a file name");
         cl.record_path = player_path(value);
         break;
     case Opt::REPLAY:
@@ -138,16 +141,41 @@ static void take_option(const OptionEntry &o, const char *value, CommandLine &cl
 }
 
 // Combinations that make no sense, once every option has been read.
-static void check_combination(CommandLine &cl, bool gave_game, int replays_named)
+static void check_combination(CommandLine &cl, bool gave_game, int replays_named, int records_named)
 {
     if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
         return;
     if (replays_named > 1)
         cl.error = "--replay and --check-replay take one file, once";
+    else if (records_named > 1)
+        cl.error = "--record takes one file, once";
     else if (gave_game && cl.mode != RunMode::REPLAY)
         cl.error = "--game needs --replay";
     else if (!cl.record_path.empty() && cl.mode != RunMode::PLAY)
         cl.error = "--record cannot be combined with --replay or --check-replay";
+}
+
+// getopt's word for a long option that abbreviates several, as glibc's own
+// message puts it; empty when the word is not such an abbreviation.
+static std::string ambiguity(const char *word)
+{
+    if (std::strncmp(word, "--", 2) != 0)
+        return std::string();
+    const char *name = word + 2;
+    const size_t length = std::strcspn(name, "=");
+    std::string candidates;
+    int matches = 0;
+    for (const OptionEntry &o : OPTIONS) {
+        if (std::strncmp(o.name, name, length) != 0)
+            continue;
+        if (std::strlen(o.name) == length)
+            return std::string();  // spelt out in full
+        candidates += std::string(" '--") + o.name + "'";
+        ++matches;
+    }
+    if (matches < 2)
+        return std::string();
+    return std::string("option '") + word + "' is ambiguous; possibilities:" + candidates;
 }
 
 CommandLine parse_command_line(int argc, char **argv)
@@ -169,6 +197,7 @@ CommandLine parse_command_line(int argc, char **argv)
     optind = 0;  // a fresh scan, also when called again
     bool gave_game = false;
     int replays_named = 0;
+    int records_named = 0;
     bool help_or_version_first = false;
     for (;;) {
         int index = -1;
@@ -179,13 +208,17 @@ CommandLine parse_command_line(int argc, char **argv)
         help_or_version_first |= cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION;
         if (c == '?') {
             // optopt: a short option's letter, a long option's value when it
-            // was given a value it does not take, or 0 when unknown.
+            // was given a value it does not take, or 0 when unknown or when
+            // it abbreviates more than one.
             if (optopt > 0 && optopt < 256)
                 cl.error = std::string("invalid option -- '") + (char)optopt + "'";
             else if (optopt >= 256)
                 cl.error = std::string("option '--") + OPTIONS[optopt - 256].name + "' doesn't allow an argument";
-            else
-                cl.error = std::string("unrecognized option '") + word + "'";
+            else {
+                cl.error = ambiguity(word);
+                if (cl.error.empty())
+                    cl.error = std::string("unrecognized option '") + word + "'";
+            }
             break;
         }
         if (c == ':') {
@@ -203,6 +236,7 @@ CommandLine parse_command_line(int argc, char **argv)
             continue;
         gave_game |= o->id == Opt::GAME;
         replays_named += o->id == Opt::REPLAY || o->id == Opt::CHECK_REPLAY;
+        records_named += o->id == Opt::RECORD;
         take_option(*o, optarg, cl);
         if (!cl.error.empty())
             break;
@@ -215,7 +249,7 @@ CommandLine parse_command_line(int argc, char **argv)
     // answers: the player asked for it first.
     if (help_or_version_first)
         cl.error.clear();
-    check_combination(cl, gave_game, replays_named);
+    check_combination(cl, gave_game, replays_named, records_named);
     return cl;
 }
 
