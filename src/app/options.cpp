@@ -295,8 +295,11 @@ void print_help(std::FILE *out)
         std::fputc('\n', out);
     }
     const std::string path = settings_path();
-    std::fprintf(out, "\nSettings are read from %s\n",
-                 path.empty() ? "$XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)" : path.c_str());
+    if (path.empty())
+        std::fprintf(out, "\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
+                          "$HOME/.config/vorlen/vorlen.cfg, but neither variable is an absolute path\n");
+    else
+        std::fprintf(out, "\nSettings are read from %s\n", path.c_str());
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;

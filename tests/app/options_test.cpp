@@ -405,12 +405,17 @@ TEST(Help, NamesTheSettingsFileAndItsEntries)
 
 TEST(Help, SaysWhenNoSettingsPathCanBeFormed)
 {
-    const ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-    const ScopedEnv home("HOME", nullptr);
-    const std::string help = printed(print_help);
-    EXPECT_NE(help.find("Settings are read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)"),
-              std::string::npos)
-        << help;
+    for (const char *home : {(const char *)nullptr, "", "home/ann"}) {
+        SCOPED_TRACE(home ? home : "no HOME");
+        const ScopedEnv xdg("XDG_CONFIG_HOME", "config");
+        const ScopedEnv home_env("HOME", home);
+        const std::string help = printed(print_help);
+        EXPECT_NE(help.find("\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
+                            "$HOME/.config/vorlen/vorlen.cfg, but neither variable is an absolute path\n"),
+                  std::string::npos)
+            << help;
+        EXPECT_EQ(help.find("Settings are read from"), std::string::npos) << help;
+    }
 }
 
 TEST(Version, NamesTheProgramAndItsVersion)
