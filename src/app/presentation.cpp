@@ -91,23 +91,21 @@ static bool desktop_size(int &w, int &h)
     return get_desktop_resolution(&w, &h) == 0 && w > 0 && h > 0;
 }
 
-// The scale the settings ask for, bounded by what the display can hold.
-static int chosen_scale(const Settings &s)
+// The scale the settings ask for, bounded by what the desktop can hold: a
+// picture larger than it would be cut. A window needs room for its frame
+// besides; a full screen is the desktop.
+static int chosen_scale(const Settings &s, bool known, int dw, int dh)
 {
-    int dw = SCREEN_W_PX, dh = SCREEN_H_PX;
-    const bool known = desktop_size(dw, dh);
+    if (!known)
+        return s.scale == SCALE_AUTO ? 1 : s.scale;
     const bool window = s.display == DisplayKind::WINDOW;
-    if (s.scale == SCALE_AUTO) {
-        if (!known)
-            return 1;
-        return window ? largest_fitting_scale(dw - WINDOW_FRAME_W, dh - WINDOW_FRAME_H)
-                      : largest_fitting_scale(dw, dh);
-    }
-    // A full screen is the desktop: a picture larger than it would be cut.
-    if (!window && known && s.scale > largest_fitting_scale(dw, dh)) {
-        const int fit = largest_fitting_scale(dw, dh);
-        std::fprintf(stderr, "vorlen: warning: scale %d does not fit the %dx%d desktop; using %d\n",
-                     s.scale, dw, dh, fit);
+    const int fit = window ? largest_fitting_scale(dw - WINDOW_FRAME_W, dh - WINDOW_FRAME_H)
+                           : largest_fitting_scale(dw, dh);
+    if (s.scale == SCALE_AUTO)
+        return fit;
+    if (s.scale > fit) {
+        std::fprintf(stderr, "vorlen: warning: scale %d does not fit the %dx%d desktop; using %d\n", s.scale, dw,
+                     dh, fit);
         return fit;
     }
     return s.scale;
@@ -127,13 +125,28 @@ static void centre_on_black(int scale)
     }
 }
 
+// The picture is made in 32-bit colour; on fewer than 15 bits a pixel the
+// library cannot show it without garbling it.
+constexpr int MIN_DESKTOP_DEPTH = 15;
+
 void set_display_mode(const Settings &settings)
 {
-    const int scale = chosen_scale(settings);
+    const int depth = desktop_color_depth();
+    if (depth > 0 && depth < MIN_DESKTOP_DEPTH)
+        fail_start("vorlen: needs a display of %d bits per pixel or more\n", MIN_DESKTOP_DEPTH);
+    int dw = SCREEN_W_PX, dh = SCREEN_H_PX;
+    const bool known = desktop_size(dw, dh);
+    if (known && (dw < SCREEN_W_PX || dh < SCREEN_H_PX))
+        std::fprintf(stderr, "vorlen: warning: the %dx%d desktop is smaller than the game's %dx%d picture; "
+                             "part of it will not show\n",
+                     dw, dh, SCREEN_W_PX, SCREEN_H_PX);
+    const int scale = chosen_scale(settings, known, dw, dh);
     const int w = SCREEN_W_PX * scale, h = SCREEN_H_PX * scale;
-    int dw = w, dh = h;
-    if (scale > 1)
-        desktop_size(dw, dh);
+    // Full screen at a larger scale keeps the desktop's resolution.
+    if (scale == 1 || !known) {
+        dw = w;
+        dh = h;
+    }
     bool set = false;
     if (settings.display == DisplayKind::FULLSCREEN)
         set = set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, dw, dh, 0, 0) == 0;
