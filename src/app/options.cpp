@@ -38,12 +38,14 @@ const OptionEntry OPTIONS[] = {
      "auto: the largest that fits the desktop",
      "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
      "auto picks the largest whole factor that fits the desktop (in a window, with room "
-     "left for its frame). Scale 1 is the default."},
+     "left for its frame). Scale 1 is the default. A scale too large for the desktop "
+     "falls back to the largest that fits, with a warning."},
     {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them;\n"
      "0 means no limit (the default)",
      "Draw at most N frames a second and wait between them, which spares the processor. "
-     "The game itself still runs at 60 ticks a second with the same results. 0, the "
-     "default, means no limit: the game draws as often as it can."},
+     "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
+     "same results, and reads the keys at every tick, so a short press counts at any N. "
+     "0, the default, means no limit: the game draws as often as it can."},
     {Opt::RECORD, "record", 0, "FILE", "keep every game of this run in FILE",
      "Play as usual and keep every game of this run in FILE, in order, each with its "
      "seed, its keys tick by tick, its score and a digest of its final state; a game left "
@@ -71,8 +73,9 @@ const char CONTROLS[] =
 
 const char EXIT_STATUS[] =
     "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
-    "the display or a replay it cannot use), 2 for a bad command line, 3 when\n"
-    "--check-replay finds a game that does not match.\n";
+    "the display or a replay it cannot use) or cannot write its answer to standard\n"
+    "output, 2 for a bad command line, 3 when --check-replay finds a game that does\n"
+    "not match.\n";
 
 }  // namespace
 
