@@ -378,7 +378,8 @@ TEST_F(SettingsFile, PathIsShownEscaped)
     write("colour = red\n");
     Settings settings;
     const std::string printed = read_guarded(settings);
-    EXPECT_EQ(printed, "vorlen: warning: " + dir + "/odd\\x1b]0;name\\x07.cfg: unknown entry 'colour'; it is ignored\n");
+    EXPECT_EQ(printed,
+              "vorlen: warning: " + dir + "/odd\\x1b]0;name\\x07.cfg: unknown entry 'colour'; it is ignored\n");
 }
 
 TEST_F(SettingsFile, EmptyPathReadsNothing)

@@ -135,7 +135,8 @@ TEST_P(UnwritableOutput, IntoAFileEndsWithZero)
 INSTANTIATE_TEST_SUITE_P(
     Answers, UnwritableOutput,
     testing::Values(OutputCase{"help", {"--help"}}, OutputCase{"version", {"--version"}},
-                    OutputCase{"check_replay", {"--check-replay", source_dir() + "/tests/replay/fixtures/every_key.vrp"}}),
+                    OutputCase{"check_replay",
+                               {"--check-replay", source_dir() + "/tests/replay/fixtures/every_key.vrp"}}),
     [](const testing::TestParamInfo<OutputCase> &info) { return info.param.name; });
 
 }  // namespace
