@@ -39,7 +39,9 @@ void run_screen()
             Edge::after_update();
         }
         if (!frame_due()) {
-            wait_for_tick_or_frame();
+            // An edge may hand out its ticks in slices: sleep only when none is left.
+            if (!Edge::tick_pending())
+                wait_for_tick_or_frame();
             continue;
         }
         Edge::before_draw();
