@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/game_main.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include "app/exit_requests.h"
@@ -91,6 +94,29 @@ static bool load_replay_game(const CommandLine &cl, ReplayFile &file)
     return true;
 }
 
+// The modes that answer on standard output. Whatever printed it, an answer
+// that did not reach its reader (a full disk, a closed pipe) is a failure,
+// never a success.
+static int answer_on_stdout(const CommandLine &cl)
+{
+    // A closed pipe then fails the write instead of ending the process unheard.
+    std::signal(SIGPIPE, SIG_IGN);
+    int status = 0;
+    if (cl.mode == RunMode::HELP)
+        print_help(stdout);
+    else if (cl.mode == RunMode::VERSION)
+        print_version(stdout);
+    else
+        status = check_replay_main(cl.replay_path.c_str());
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int why = errno;
+    std::fprintf(stderr, "vorlen: cannot write to standard output%s%s\n", why ? ": " : "",
+                 why ? std::strerror(why) : "");
+    return EXIT_OUTPUT_FAILED;
+}
+
 int game_main(int argc, char *argv[])
 {
     const CommandLine cl = parse_command_line(argc, argv);
@@ -98,19 +124,8 @@ int game_main(int argc, char *argv[])
         print_usage_error(cl, stderr);
         return EXIT_USAGE;
     }
-    switch (cl.mode) {
-    case RunMode::HELP:
-        print_help(stdout);
-        return 0;
-    case RunMode::VERSION:
-        print_version(stdout);
-        return 0;
-    case RunMode::CHECK_REPLAY:
-        return check_replay_main(cl.replay_path.c_str());
-    case RunMode::REPLAY:
-    case RunMode::PLAY:
-        break;
-    }
+    if (cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION || cl.mode == RunMode::CHECK_REPLAY)
+        return answer_on_stdout(cl);
     static ReplayFile replay;
     if (cl.mode == RunMode::REPLAY && !load_replay_game(cl, replay))
         return EXIT_STARTUP_FAILED;

@@ -38,12 +38,14 @@ const OptionEntry OPTIONS[] = {
      "auto: the largest that fits the desktop",
      "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
      "auto picks the largest whole factor that fits the desktop (in a window, with room "
-     "left for its frame). Scale 1 is the default."},
+     "left for its frame). Scale 1 is the default. A scale too large for the desktop "
+     "falls back to the largest that fits, with a warning."},
     {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them;\n"
      "0 means no limit (the default)",
      "Draw at most N frames a second and wait between them, which spares the processor. "
-     "The game itself still runs at 60 ticks a second with the same results. 0, the "
-     "default, means no limit: the game draws as often as it can."},
+     "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
+     "same results, and reads the keys at every tick, so a short press counts at any N. "
+     "0, the default, means no limit: the game draws as often as it can."},
     {Opt::RECORD, "record", 0, "FILE", "keep every game of this run in FILE",
      "Play as usual and keep every game of this run in FILE, in order, each with its "
      "seed, its keys tick by tick, its score and a digest of its final state; a game left "
@@ -71,8 +73,9 @@ const char CONTROLS[] =
 
 const char EXIT_STATUS[] =
     "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
-    "the display or a replay it cannot use), 2 for a bad command line, 3 when\n"
-    "--check-replay finds a game that does not match.\n";
+    "the display or a replay it cannot use) or cannot write its answer to standard\n"
+    "output, 2 for a bad command line, 3 when --check-replay finds a game that does\n"
+    "not match.\n";
 
 }  // namespace
 
@@ -122,6 +125,9 @@ static void take_option(const OptionEntry &o, const char *value, CommandLine &cl
         cl.gave_max_fps = true;
         break;
     case Opt::RECORD:
+        // An empty name would play on and keep nothing.
+        if (!*value)
+            cl.error = bad_value(o.name, value, "a file name");
         cl.record_path = player_path(value);
         break;
     case Opt::REPLAY:
@@ -138,16 +144,41 @@ static void take_option(const OptionEntry &o, const char *value, CommandLine &cl
 }
 
 // Combinations that make no sense, once every option has been read.
-static void check_combination(CommandLine &cl, bool gave_game, int replays_named)
+static void check_combination(CommandLine &cl, bool gave_game, int replays_named, int records_named)
 {
     if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
         return;
     if (replays_named > 1)
         cl.error = "--replay and --check-replay take one file, once";
+    else if (records_named > 1)
+        cl.error = "--record takes one file, once";
     else if (gave_game && cl.mode != RunMode::REPLAY)
         cl.error = "--game needs --replay";
     else if (!cl.record_path.empty() && cl.mode != RunMode::PLAY)
         cl.error = "--record cannot be combined with --replay or --check-replay";
+}
+
+// getopt's word for a long option that abbreviates several, as glibc's own
+// message puts it; empty when the word is not such an abbreviation.
+static std::string ambiguity(const char *word)
+{
+    if (std::strncmp(word, "--", 2) != 0)
+        return std::string();
+    const char *name = word + 2;
+    const size_t length = std::strcspn(name, "=");
+    std::string candidates;
+    int matches = 0;
+    for (const OptionEntry &o : OPTIONS) {
+        if (std::strncmp(o.name, name, length) != 0)
+            continue;
+        if (std::strlen(o.name) == length)
+            return std::string();  // spelt out in full
+        candidates += std::string(" '--") + o.name + "'";
+        ++matches;
+    }
+    if (matches < 2)
+        return std::string();
+    return std::string("option '") + word + "' is ambiguous; possibilities:" + candidates;
 }
 
 CommandLine parse_command_line(int argc, char **argv)
@@ -169,6 +200,7 @@ CommandLine parse_command_line(int argc, char **argv)
     optind = 0;  // a fresh scan, also when called again
     bool gave_game = false;
     int replays_named = 0;
+    int records_named = 0;
     bool help_or_version_first = false;
     for (;;) {
         int index = -1;
@@ -179,13 +211,17 @@ CommandLine parse_command_line(int argc, char **argv)
         help_or_version_first |= cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION;
         if (c == '?') {
             // optopt: a short option's letter, a long option's value when it
-            // was given a value it does not take, or 0 when unknown.
+            // was given a value it does not take, or 0 when unknown or when
+            // it abbreviates more than one.
             if (optopt > 0 && optopt < 256)
                 cl.error = std::string("invalid option -- '") + (char)optopt + "'";
             else if (optopt >= 256)
                 cl.error = std::string("option '--") + OPTIONS[optopt - 256].name + "' doesn't allow an argument";
-            else
-                cl.error = std::string("unrecognized option '") + word + "'";
+            else {
+                cl.error = ambiguity(word);
+                if (cl.error.empty())
+                    cl.error = std::string("unrecognized option '") + word + "'";
+            }
             break;
         }
         if (c == ':') {
@@ -203,6 +239,7 @@ CommandLine parse_command_line(int argc, char **argv)
             continue;
         gave_game |= o->id == Opt::GAME;
         replays_named += o->id == Opt::REPLAY || o->id == Opt::CHECK_REPLAY;
+        records_named += o->id == Opt::RECORD;
         take_option(*o, optarg, cl);
         if (!cl.error.empty())
             break;
@@ -215,7 +252,7 @@ CommandLine parse_command_line(int argc, char **argv)
     // answers: the player asked for it first.
     if (help_or_version_first)
         cl.error.clear();
-    check_combination(cl, gave_game, replays_named);
+    check_combination(cl, gave_game, replays_named, records_named);
     return cl;
 }
 
@@ -261,8 +298,11 @@ void print_help(std::FILE *out)
         std::fputc('\n', out);
     }
     const std::string path = settings_path();
-    std::fprintf(out, "\nSettings are read from %s\n",
-                 path.empty() ? "$XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)" : path.c_str());
+    if (path.empty())
+        std::fprintf(out, "\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
+                          "$HOME/.config/vorlen/vorlen.cfg, but neither variable is an absolute path\n");
+    else
+        std::fprintf(out, "\nSettings are read from %s\n", path.c_str());
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
