@@ -5,7 +5,8 @@
 // the recorded seed, feeds the recorded keys before each update, runs the
 // ticks that the last frame ran past the game's end in one frame, as they
 // were, and watches for the player's ESC, which leaves the replay. The
-// player's other keys never reach the game.
+// player's other keys never reach the game. An interrupted game is shown up
+// to its last tick, and the replay ends there.
 #include "replay/replay_file.h"
 
 // Shows this game from now on; the keyboard switches to polling.
