@@ -62,7 +62,7 @@ static int show_replay(const ReplayGame &game)
 {
     start_replay(game);
     play_sweep();
-    run_screen<PlayScreen, ReplayEdge>();
+    run_screen<ReplayedPlayScreen, ReplayEdge>();
     stop_sweep();
     if (!replay_abandoned() && screen_done)
         run_screen<GameOverScreen, PolledKeysEdge>();

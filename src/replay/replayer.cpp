@@ -42,6 +42,7 @@ void ReplayEdge::entered()
 {
     std::srand(shown.game->seed);
     shown.tick = 0;
+    shown.after_end_this_frame = 0;
     poll_keyboard();
     shown.player_esc_latch = key[KEY_ESC] != 0;
     clear_keybuf();
@@ -56,6 +57,12 @@ bool ReplayEdge::finished()
 static bool after_the_end()
 {
     return shown.game->end_tick != 0 && shown.tick >= shown.game->end_tick;
+}
+
+bool ReplayedPlayScreen::is_finished()
+{
+    const bool running_after_the_end = after_the_end() && !ReplayEdge::finished();
+    return PlayScreen::is_finished() && !running_after_the_end;
 }
 
 // Ticks follow the timer, except the ones the recorded game's last frame ran
