@@ -254,11 +254,12 @@ TEST_F(Recorder, FileOrDirectoryTheUserCannotWriteIsRefused)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipe_ends[0]);
-            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-                _exit(2);
-            const std::string why = prepare_recording(dir / c.name);
-            const ssize_t n = write(pipe_ends[1], why.data(), why.size());
-            _exit(n == (ssize_t)why.size() ? 0 : 3);
+            // "+" and the answer once the child is nobody; "-" when it cannot be.
+            const bool nobody =
+                setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
+            const std::string said = nobody ? "+" + prepare_recording(dir / c.name) : "-";
+            const ssize_t n = write(pipe_ends[1], said.data(), said.size());
+            _exit(n == (ssize_t)said.size() ? 0 : 3);
         }
         close(pipe_ends[1]);
         std::string why;
@@ -268,8 +269,8 @@ TEST_F(Recorder, FileOrDirectoryTheUserCannotWriteIsRefused)
         close(pipe_ends[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become nobody";
-        EXPECT_EQ(why, c.why);
+        ASSERT_EQ(why.substr(0, 1), "+") << "the child could not become nobody";
+        EXPECT_EQ(why.substr(1), c.why);
     }
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"games.vrp"});
     EXPECT_EQ(file_bytes(dir / "games.vrp"), fixture("every_key.vrp"));
