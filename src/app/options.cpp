@@ -46,10 +46,16 @@ const OptionEntry OPTIONS[] = {
      "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
      "same results, and reads the keys at every tick, so a short press counts at any N. "
      "0, the default, means no limit: the game draws as often as it can."},
-    {Opt::RECORD, "record", 0, "FILE", "keep every game of this run in FILE",
-     "Play as usual and keep every game of this run in FILE, in order, each with its "
-     "seed, its keys tick by tick, its score and a digest of its final state; a game left "
-     "with ESC is kept too. FILE is replaced safely after each game."},
+    {Opt::RECORD, "record", 0, "FILE", "add every game of this run to FILE",
+     "Play as usual and add every game of this run to FILE, after the games it already "
+     "holds, in order, each with its seed, its keys tick by tick, its score and a digest "
+     "of its final state; a game left with ESC is kept too, and a game cut short by a "
+     "signal or the close button is kept as interrupted. After each game a new file "
+     "written beside FILE replaces it whole, with FILE's permissions. FILE must be a "
+     "replay, an empty file or a new name (a link to one is followed); anything else, or "
+     "a file or directory you cannot write, is refused before the game starts. A game "
+     "that cannot be written is tried again after the next; if any is still missing when "
+     "the game ends, it says how many and exits with status 1."},
     {Opt::REPLAY, "replay", 0, "FILE", "show a recorded game of FILE, then its score",
      "Show a recorded game exactly as it was played, tick for tick, then its game-over "
      "screen. The player's keys do not steer it; ESC leaves it. Works with the display "
@@ -59,8 +65,8 @@ const OptionEntry OPTIONS[] = {
     {Opt::CHECK_REPLAY, "check-replay", 0, "FILE", "check every game of FILE without a display",
      "Play every game of FILE again at full speed without a display and print one line "
      "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
-     "first differs. Exit status 0 when all match, 3 when any does not, 1 when the file "
-     "cannot be read."},
+     "first differs, and by \"(interrupted)\" for a game cut short by the end of its run. "
+     "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."},
 };
 constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
 
@@ -73,9 +79,9 @@ const char CONTROLS[] =
 
 const char EXIT_STATUS[] =
     "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
-    "the display or a replay it cannot use) or cannot write its answer to standard\n"
-    "output, 2 for a bad command line, 3 when --check-replay finds a game that does\n"
-    "not match.\n";
+    "the display or a replay it cannot use), cannot write its answer to standard\n"
+    "output or could not keep a recorded game, 2 for a bad command line, 3 when\n"
+    "--check-replay finds a game that does not match.\n";
 
 }  // namespace
 
