@@ -19,8 +19,10 @@
 // due sleeps until it or the next tick, and the ticks (and the keys they
 // read) keep their 60 Hz. is_finished is asked before each pass's ticks, so
 // a flag set by an update still lets the rest of its pass run: the ticks,
-// and the picture when one is due. A signal or the close button is acted on
-// between passes.
+// and the picture when one is due. An edge may hold the last picture instead
+// of having the screen draw it again (a paused game) and put something over
+// it; the frame is presented all the same. A signal or the close button is
+// acted on between passes.
 template <typename Screen, typename Edge = PlainEdge>
 void run_screen()
 {
@@ -45,7 +47,9 @@ void run_screen()
             continue;
         }
         Edge::before_draw();
-        Screen::draw();
+        if (!Edge::picture_held())
+            Screen::draw();
+        Edge::after_draw();
         present_frame();
     }
 }

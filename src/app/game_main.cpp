@@ -10,6 +10,7 @@
 #include "app/exit_requests.h"
 #include "app/frame_loop.h"
 #include "app/options.h"
+#include "app/pause.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "core/flags.h"
@@ -36,7 +37,8 @@ static Settings chosen_settings(const CommandLine &cl)
 
 // The intro once, then title, play and game over until the title menu asks
 // to quit. Edge is what stands at the loop's edge of the screens around a
-// game, Game the play screen's own: nothing, or the recorder.
+// game, GameEdge the play screen's own: nothing, or the recorder; around it
+// the pause, which keeps paused ticks from reaching either.
 template <typename Edge, typename GameEdge>
 static int play_games()
 {
@@ -46,7 +48,7 @@ static int play_games()
         if (quit_requested)
             break;
         play_sweep();
-        run_screen<PlayScreen, GameEdge>();
+        run_screen<PlayScreen, PausableEdge<GameEdge>>();
         stop_sweep();
         if constexpr (std::is_same_v<GameEdge, RecordingEdge>)
             finish_recorded_game();
@@ -144,6 +146,8 @@ int game_main(int argc, char *argv[])
     release_exit_signals();
     if (cl.mode == RunMode::REPLAY)
         return show_replay(replay);
+    if (settings.pause_when_unfocused)
+        pause_when_unfocused();
     if (cl.record_path.empty())
         return play_games<PlainEdge, PlainEdge>();
     start_recording();

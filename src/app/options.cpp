@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Opt { HELP, VERSION, WINDOW, FULLSCREEN, SCALE, MAX_FPS, RECORD, REPLAY, GAME, CHECK_REPLAY };
+enum class Opt { HELP, VERSION, WINDOW, FULLSCREEN, SCALE, MAX_FPS, VOLUME, RECORD, REPLAY, GAME, CHECK_REPLAY };
 
 struct OptionEntry {
     Opt id;
@@ -46,6 +46,11 @@ const OptionEntry OPTIONS[] = {
      "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
      "same results, and reads the keys at every tick, so a short press counts at any N. "
      "0, the default, means no limit: the game draws as often as it can."},
+    {Opt::VOLUME, "volume", 0, "N", "play the sound at N percent of full volume, 0 to 100;\n"
+     "0 is silent (the default is 100)",
+     "Play the sound at N percent of its full volume, from 0 to 100 (the default): the "
+     "library is given N x 255 / 100, rounded to the nearest whole number, of its 255. "
+     "At 0 no sound is played at all."},
     {Opt::RECORD, "record", 0, "FILE", "add every game of this run to FILE",
      "Play as usual and add every game of this run to FILE, after the games it already "
      "holds, in order, each with its seed, its keys tick by tick, its score and a digest "
@@ -70,12 +75,16 @@ const OptionEntry OPTIONS[] = {
 };
 constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
 
+// The column the help text's labels fill before their meaning.
+constexpr std::size_t HELP_LABEL_WIDTH = 24;
+
 const char CONTROLS[] =
     "Controls:\n"
     "  A D W S        push the first body left, right, up, down\n"
     "  arrow keys     push the second body; on the title menu UP/DOWN choose\n"
     "  SPACE          confirm START or EXIT; leave the score screen\n"
-    "  ESC            leave a game, the score screen or the program (on the title)\n";
+    "  ESC            leave a game, the score screen or the program (on the title)\n"
+    "  P, Pause       pause a game; the same key again goes on\n";
 
 const char EXIT_STATUS[] =
     "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
@@ -129,6 +138,11 @@ static void take_option(const OptionEntry &o, const char *value, CommandLine &cl
         if (!parse_max_fps(value, cl.given.max_fps))
             cl.error = bad_value(o.name, value, "a whole number from 0 to 10000");
         cl.gave_max_fps = true;
+        break;
+    case Opt::VOLUME:
+        if (!parse_volume(value, cl.given.volume))
+            cl.error = bad_value(o.name, value, "a whole number from 0 to 100");
+        cl.gave_volume = true;
         break;
     case Opt::RECORD:
         // An empty name would play on and keep nothing.
@@ -278,6 +292,8 @@ void apply_command_line(const CommandLine &cl, Settings &settings)
         settings.scale = cl.given.scale;
     if (cl.gave_max_fps)
         settings.max_fps = cl.given.max_fps;
+    if (cl.gave_volume)
+        settings.volume = cl.given.volume;
 }
 
 void print_usage_error(const CommandLine &cl, std::FILE *out)
@@ -312,7 +328,11 @@ void print_help(std::FILE *out)
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
-        std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_TABLE[i].meaning);
+        // An entry too long for its column has its meaning on the next line.
+        if (entry.size() > HELP_LABEL_WIDTH)
+            std::fprintf(out, "  %s\n  %-24s %s\n", entry.c_str(), "", SETTING_TABLE[i].meaning);
+        else
+            std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_TABLE[i].meaning);
     }
     std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
 }

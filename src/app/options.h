@@ -21,6 +21,7 @@ struct CommandLine {
     bool gave_display = false;
     bool gave_scale = false;
     bool gave_max_fps = false;
+    bool gave_volume = false;
     std::string record_path;      // --record FILE; empty when not recording
     std::string replay_path;      // --replay FILE or --check-replay FILE
     int replay_game = 1;          // --game N

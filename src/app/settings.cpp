@@ -18,6 +18,8 @@ const SettingEntry SETTING_TABLE[] = {
     {"fullscreen", "yes|no", "play full screen (the default)"},
     {"scale", "N|auto", "show each pixel as an NxN block, N from 1 to 8; auto fits the desktop"},
     {"max-fps", "N", "draw at most N frames a second; 0 (the default) means no limit"},
+    {"pause-when-unfocused", "yes|no", "pause a game when the window loses the focus (default no)"},
+    {"volume", "N", "the sound's volume in percent, 0 (silent) to 100 (the default)"},
 };
 const int SETTING_COUNT = (int)(sizeof SETTING_TABLE / sizeof SETTING_TABLE[0]);
 
@@ -51,6 +53,11 @@ bool parse_scale(const char *text, int &scale)
 bool parse_max_fps(const char *text, int &max_fps)
 {
     return parse_whole_number(text, 0, MAX_FPS_LIMIT, max_fps);
+}
+
+bool parse_volume(const char *text, int &volume)
+{
+    return parse_whole_number(text, 0, FULL_VOLUME_PERCENT, volume);
 }
 
 bool parse_yes_no(const char *text, bool &value)
@@ -280,6 +287,10 @@ static std::string default_text(const SettingEntry &setting)
         return scale_text(d.scale);
     if (std::strcmp(setting.name, "max-fps") == 0)
         return std::to_string(d.max_fps);
+    if (std::strcmp(setting.name, "pause-when-unfocused") == 0)
+        return d.pause_when_unfocused ? "yes" : "no";
+    if (std::strcmp(setting.name, "volume") == 0)
+        return std::to_string(d.volume);
     return d.display == DisplayKind::FULLSCREEN ? "full screen" : "a window";
 }
 
@@ -290,6 +301,10 @@ static bool apply_entry(const SettingEntry &setting, const char *value, Settings
         return parse_scale(value, s.scale);
     if (std::strcmp(setting.name, "max-fps") == 0)
         return parse_max_fps(value, s.max_fps);
+    if (std::strcmp(setting.name, "pause-when-unfocused") == 0)
+        return parse_yes_no(value, s.pause_when_unfocused);
+    if (std::strcmp(setting.name, "volume") == 0)
+        return parse_volume(value, s.volume);
     bool yes;
     if (!parse_yes_no(value, yes))
         return false;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The player's choices: how the game is shown and how often it is drawn.
+// The player's choices: how the game is shown, how often it is drawn, when
+// it pauses and how loud it plays.
 // Filled from the defaults, then the settings file, then the command line;
 // start-up receives the result.
 #include <cstdio>
 #include <string>
+
+#include "core/sound.h"
 
 enum class DisplayKind { FULLSCREEN, WINDOW };
 
@@ -17,6 +20,8 @@ struct Settings {
     DisplayKind display = DisplayKind::FULLSCREEN;
     int scale = 1;     // MIN_SCALE..MAX_SCALE, or SCALE_AUTO
     int max_fps = 0;   // frames a second at most; 0 = no limit
+    bool pause_when_unfocused = false;  // a game pauses when the window loses the focus
+    int volume = FULL_VOLUME_PERCENT;   // percent of full volume; 0 plays nothing
 };
 
 // One entry of the settings file, as the table in settings.cpp lists them;
@@ -34,6 +39,7 @@ bool parse_whole_number(const char *text, int lo, int hi, int &value);
 bool parse_scale(const char *text, int &scale);
 bool parse_max_fps(const char *text, int &max_fps);
 bool parse_yes_no(const char *text, bool &value);
+bool parse_volume(const char *text, int &volume);
 
 // $XDG_CONFIG_HOME/vorlen/vorlen.cfg, or ~/.config/vorlen/vorlen.cfg; empty
 // when neither can be formed (each only counts when it is an absolute path).

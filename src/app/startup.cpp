@@ -121,6 +121,7 @@ void init_game(const Settings &settings)
     }
     install_exit_handlers();
     init_sound();
+    set_sound_volume(settings.volume);
     set_color_depth(32);
     install_keyboard();
     install_mouse();

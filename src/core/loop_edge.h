@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The frame loop's edge: what stands beside the screen in every frame. An
-// edge is a type with six static operations that the loop calls around the
-// screen's own; recorders, replayers and input put theirs there.
+// edge is a type with eight static operations that the loop calls around the
+// screen's own; recorders, replayers, input and the pause put theirs there.
 #include "core/flags.h"
 
 // What stands at the loop's edge besides the screen. By default nothing: the
 // ticks come from the timer and the keys from the library. A recorder or a
-// replayer supplies an edge of its own with the same six operations.
+// replayer supplies an edge of its own with the same eight operations.
 struct PlainEdge {
     static void entered() {}
     static bool finished() { return false; }
@@ -15,4 +15,7 @@ struct PlainEdge {
     static void before_update() {}
     static void after_update() { tick_counter.fetch_sub(1); }
     static void before_draw() {}
+    // The last picture stays: the screen's draw is skipped this frame.
+    static bool picture_held() { return false; }
+    static void after_draw() {}
 };

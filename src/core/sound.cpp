@@ -15,6 +15,8 @@ long sweeps_started = 0;
 
 static const char SWEEP_PATH[] = "wav/sweep_high.wav";
 
+static int sweep_volume = FULL_SAMPLE_VOLUME;
+
 // A game without its sweep is still a game: a file that fails is named once
 // on stderr and the game plays silently.
 static SAMPLE *load_checked_sample(const char *path)
@@ -50,11 +52,21 @@ void init_sound()
     sweep_sample = load_checked_sample(SWEEP_PATH);
 }
 
+int sample_volume(int percent)
+{
+    return (percent * FULL_SAMPLE_VOLUME + FULL_VOLUME_PERCENT / 2) / FULL_VOLUME_PERCENT;
+}
+
+void set_sound_volume(int percent)
+{
+    sweep_volume = sample_volume(percent);
+}
+
 void play_sweep()
 {
-    if (!sweep_sample)
+    if (!sweep_sample || sweep_volume == 0)
         return;
-    play_sample(sweep_sample, 255, 128, 1000, 0);
+    play_sample(sweep_sample, sweep_volume, 128, 1000, 0);
     ++sweeps_started;
 }
 

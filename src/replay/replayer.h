@@ -20,6 +20,8 @@ struct ReplayEdge {
     static void before_update();
     static void after_update();
     static void before_draw();
+    static bool picture_held() { return false; }
+    static void after_draw() {}
 };
 
 // The play screen as a replay shows it: over when the game is, except

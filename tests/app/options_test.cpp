@@ -298,6 +298,54 @@ TEST_P(CommandLineOverSettings, GivenOptionsWin)
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineOverSettings, testing::ValuesIn(override_cases),
                          [](const testing::TestParamInfo<OverrideCase> &info) { return info.param.name; });
 
+// --volume N: a whole percentage, which wins over the file's.
+struct VolumeCase {
+    const char *name;
+    std::vector<std::string> words;
+    std::string error;
+    int volume;   // after the file's 70
+};
+
+void PrintTo(const VolumeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const std::string TRY_VOLUME = " (a whole number from 0 to 100)";
+
+const VolumeCase volume_cases[] = {
+    {"NotGivenKeepsTheFile", {"--window"}, "", 70},
+    {"Silent", {"--volume", "0"}, "", 0},
+    {"Half", {"--volume=50"}, "", 50},
+    {"Full", {"--volume", "100"}, "", 100},
+    {"LastWins", {"--volume", "10", "--volume", "20"}, "", 20},
+    {"Abbreviated", {"--vol", "5"}, "", 5},
+    {"TooLoud", {"--volume", "101"}, "invalid value '101' for --volume" + TRY_VOLUME, 0},
+    {"Negative", {"--volume", "-1"}, "invalid value '-1' for --volume" + TRY_VOLUME, 0},
+    {"Percent", {"--volume", "50%"}, "invalid value '50%' for --volume" + TRY_VOLUME, 0},
+    {"Empty", {"--volume="}, "invalid value '' for --volume" + TRY_VOLUME, 0},
+    {"Missing", {"--volume"}, "option '--volume' requires an argument", 0},
+    {"AmbiguousWithVersion", {"--v"}, "option '--v' is ambiguous; possibilities: '--version' '--volume'", 0},
+};
+
+class VolumeOption : public testing::TestWithParam<VolumeCase> {};
+
+TEST_P(VolumeOption, ParsesAndWinsOverTheFile)
+{
+    const VolumeCase &c = GetParam();
+    const CommandLine cl = parse(c.words);
+    EXPECT_EQ(cl.error, c.error);
+    if (!c.error.empty())
+        return;
+    Settings s;
+    s.volume = 70;
+    apply_command_line(cl, s);
+    EXPECT_EQ(s.volume, c.volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VolumeOption, testing::ValuesIn(volume_cases),
+                         [](const testing::TestParamInfo<VolumeCase> &info) { return info.param.name; });
+
 // Every option the program has, with a value that suits it.
 struct KnownOption {
     const char *name;
@@ -307,6 +355,7 @@ const KnownOption KNOWN_OPTIONS[] = {
     {"help", nullptr},      {"version", nullptr}, {"window", nullptr},  {"fullscreen", nullptr},
     {"scale", "2"},         {"max-fps", "60"},    {"record", "a.rec"},  {"replay", "a.rec"},
     {"game", "2"},          {"check-replay", "a.rec"},
+    {"volume", "50"},
 };
 
 std::string getopt_says(const std::vector<std::string> &words)
@@ -373,7 +422,7 @@ TEST(Help, ListsEveryOptionAndNothingElse)
     EXPECT_EQ(options_in_help(help), expected) << help;
     EXPECT_NE(help.find("  -h, --help "), std::string::npos) << help;
     for (const char *with_value : {"--scale N|auto", "--max-fps N", "--record FILE", "--replay FILE",
-                                   "--game N", "--check-replay FILE"})
+                                   "--game N", "--check-replay FILE", "--volume N"})
         EXPECT_NE(help.find(with_value), std::string::npos) << with_value;
     EXPECT_EQ(help.rfind("Usage: vorlen [OPTION]...\n", 0), 0u);
 }

@@ -101,6 +101,7 @@ std::string padded_to(size_t size, const std::string &last_line)
 const std::string SCALE_WRONG = " is not valid (N|auto); using the default, 1";
 const std::string FPS_WRONG = " is not valid (N); using the default, 0";
 const std::string WINDOW_WRONG = " is not valid (yes|no); using the default, full screen";
+const std::string VOLUME_WRONG = " is not valid (N); using the default, 100";
 
 const FileCase file_cases[] = {
     {"Missing", Kind::MISSING, "", {FULL, 1, 0}, {}},
@@ -207,6 +208,20 @@ const FileCase file_cases[] = {
     // A cut inside a character goes back to its start: no half is shown.
     {"CutBetweenCharacters", Kind::TEXT, "scale = " + std::string(51, 'x') + "\xc3\xa9\xc3\xa9\n", {FULL, 1, 0},
      {"'scale = " + std::string(51, 'x') + "'..." + SCALE_WRONG}},
+    // Pausing when the window loses the focus, and the volume.
+    {"PauseWhenUnfocused", Kind::TEXT, "pause-when-unfocused = yes\n", {FULL, 1, 0, true, 100}, {}},
+    {"PauseWhenUnfocusedNo", Kind::TEXT, "pause-when-unfocused = off\n", {FULL, 1, 0, false, 100}, {}},
+    {"PauseWhenUnfocusedBad", Kind::TEXT, "pause-when-unfocused = later\n", {FULL, 1, 0, false, 100},
+     {"'pause-when-unfocused = later' is not valid (yes|no); using the default, no"}},
+    {"Volume", Kind::TEXT, "volume = 40\n", {FULL, 1, 0, false, 40}, {}},
+    {"VolumeSilent", Kind::TEXT, "volume = 0\n", {FULL, 1, 0, false, 0}, {}},
+    {"VolumeFull", Kind::TEXT, "volume = 100\n", {FULL, 1, 0, false, 100}, {}},
+    {"VolumeTooLoud", Kind::TEXT, "volume = 101\n", {FULL, 1, 0, false, 100}, {"'volume = 101'" + VOLUME_WRONG}},
+    {"VolumeNegative", Kind::TEXT, "volume = -5\n", {FULL, 1, 0, false, 100}, {"'volume = -5'" + VOLUME_WRONG}},
+    {"VolumeFraction", Kind::TEXT, "volume = 50.5\n", {FULL, 1, 0, false, 100}, {"'volume = 50.5'" + VOLUME_WRONG}},
+    {"VolumePercentSign", Kind::TEXT, "volume = 50%\n", {FULL, 1, 0, false, 100}, {"'volume = 50%'" + VOLUME_WRONG}},
+    {"RecommendedForTodaysScreens", Kind::TEXT,
+     "window = yes\nscale = auto\nmax-fps = 60\npause-when-unfocused = yes\n", {WIN, SCALE_AUTO, 60, true, 100}, {}},
 };
 
 std::vector<std::string> lines_of(const std::string &text)
@@ -314,6 +329,8 @@ TEST_P(SettingsFiles, GiveTheirSettingsAndWarnings)
     EXPECT_EQ(settings.display, c.expected.display);
     EXPECT_EQ(settings.scale, c.expected.scale);
     EXPECT_EQ(settings.max_fps, c.expected.max_fps);
+    EXPECT_EQ(settings.pause_when_unfocused, c.expected.pause_when_unfocused);
+    EXPECT_EQ(settings.volume, c.expected.volume);
     ASSERT_EQ(warnings.size(), c.warnings.size()) << testing::PrintToString(warnings);
     for (size_t i = 0; i < warnings.size(); ++i) {
         const std::string head = "vorlen: warning: " + path + ": ";
