@@ -2,8 +2,9 @@
 // The game with and without a sound device. With ALSA's null device the
 // sound path is real: the game's own sound calls, run by a small probe under
 // Xvfb, really start voices on the sweep at a game's start and at catches,
-// overlapping, and stop_sweep stops them all. With no sound card the game
-// plays a whole game silently.
+// overlapping, and stop_sweep stops them all; at a lower volume the voices
+// play at that volume, and at 0 the mixer is never handed the sweep. With
+// no sound card the game plays a whole game silently.
 //
 // No mouse is not simulated here: every X server has a pointer, and the
 // library's X11 mouse driver installs whatever its configuration says. The
@@ -38,9 +39,12 @@ struct SoundCase {
     const char *name;
     bool null_device;   // false: a home without ALSA settings, so no card
     const char *driver;
+    const char *volume;   // the probe's argument; null: the default
     // Sweeps sounding after: the game's start, one catch, two catches in one
     // tick, stop_sweep, a second stop_sweep.
     const char *counts[5];
+    const char *voice_volume;     // the first sweep voice's, -1 with none
+    const char *sweeps_started;   // plays handed to the library, which may have no card
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -53,6 +57,8 @@ TEST_P(SoundPath, SweepsStartOverlapAndStop)
     const SoundCase &c = GetParam();
     GameOptions options;
     options.program = VORLEN_SOUND_PROBE;
+    if (c.volume)
+        options.args.push_back(c.volume);
     if (!c.null_device) {
         const std::string bare_home = h.scratch() + "/bare-home";
         std::filesystem::create_directories(bare_home);
@@ -71,11 +77,19 @@ TEST_P(SoundPath, SweepsStartOverlapAndStop)
                            "after_second_stop"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(f[steps[i]], c.counts[i]) << steps[i] << game_output();
+    EXPECT_EQ(f["voice_volume"], c.voice_volume) << game_output();
+    EXPECT_EQ(f["sweeps_started"], c.sweeps_started) << game_output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SoundPath,
-                         testing::Values(SoundCase{"null_device", true, "real", {"1", "2", "4", "0", "0"}},
-                                         SoundCase{"no_card", false, "none", {"0", "0", "0", "0", "0"}}),
+                         testing::Values(SoundCase{"null_device", true, "real", nullptr, {"1", "2", "4", "0", "0"},
+                                                   "255", "4"},
+                                         SoundCase{"null_device_at_half", true, "real", "50",
+                                                   {"1", "2", "4", "0", "0"}, "128", "4"},
+                                         SoundCase{"null_device_silent", true, "real", "0",
+                                                   {"0", "0", "0", "0", "0"}, "-1", "0"},
+                                         SoundCase{"no_card", false, "none", nullptr, {"0", "0", "0", "0", "0"},
+                                                   "-1", "4"}),
                          [](const testing::TestParamInfo<SoundCase> &info) { return info.param.name; });
 
 // No sound card: a whole game, in and out, with one line about the sound

@@ -8,3 +8,5 @@ set_tests_properties(ReplayWindow.WholeGameReplaysToTheSameGameOverPicture PROPE
 foreach(request CtrlC Sigterm CloseButton)
   set_tests_properties(ReplayAnswers.${request}WithinHalfASecondWhateverTheFileClaims PROPERTIES TIMEOUT 300)
 endforeach()
+# A whole game recorded with pauses, then replayed.
+set_tests_properties(PauseWindow.RecordedGameWithPausesReplaysToTheSameScoreScreen PROPERTIES TIMEOUT 300)
