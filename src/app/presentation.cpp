@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/startup.h"
+#include "app/start_failure.h"
 #include "core/resources.h"
 
 // Room a window manager needs around a window for its frame and panels.
