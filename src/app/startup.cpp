@@ -52,9 +52,7 @@ static BITMAP *load_image(const char *path, int min_w, int min_h)
 // would tell a launcher that the game ran fine.
 static FONT *load_font(const char *path)
 {
-    std::string problem = pcx_file_problem(path);
-    if (problem.empty())
-        problem = font_grid_problem(path);
+    std::string problem = font_file_problem(path);
     if (!problem.empty())
         fail_asset(path, problem);
     FONT *f = load_bitmap_font(path, nullptr, nullptr);
