@@ -8,7 +8,10 @@
 # Whole games last a minute or more: started first, with the short tests
 # filling in around them, they do not hold up the end of the run. Figures
 # are seconds of a quiet serial run (ctest keeps its own once it has run).
+# Every real-window test starts before the unit tests, which are short and
+# only need the processor.
 set(vorlen_e2e_COST
+  "." 5
   "^ReplayWindow\\.WholeGame" 130
   "^GameCycle\\.GameRunToItsEnd" 70
   "^GameOverScreen\\." 70
@@ -23,6 +26,7 @@ set(vorlen_e2e_PROCESSORS
   "^Scaling\\." 2
   "^UnderValgrind\\." 2)
 
+# Later patterns win over earlier ones.
 foreach(test IN LISTS e2e_tests_TESTS)
   foreach(property COST PROCESSORS)
     set(pairs ${vorlen_e2e_${property}})
