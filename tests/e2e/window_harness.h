@@ -174,7 +174,7 @@ public:
     void kill_display();
 
     // The whole screen, straight through Xlib; invalid if the capture
-    // failed. Pictures of one harness are at least 30 ms apart, so a loop of
+    // failed. Pictures of one harness are at least 50 ms apart, so a loop of
     // them never starves the game of the processor.
     Screenshot screenshot();
     // A rectangle of the screen, at once: much quicker than a whole large

@@ -18,7 +18,7 @@ namespace e2e {
 // Whole-screen pictures of one harness are taken at most this often, so
 // that a loop of them leaves the game, and the tests beside it, the
 // processor they need.
-constexpr Ms SCREENSHOT_INTERVAL{30};
+constexpr Ms SCREENSHOT_INTERVAL{50};
 
 namespace {
 
