@@ -75,8 +75,10 @@ const OptionEntry OPTIONS[] = {
 };
 constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
 
-// The column the help text's labels fill before their meaning.
+// The column the help text's labels fill before their meaning, and the
+// width of a terminal the help text fits.
 constexpr std::size_t HELP_LABEL_WIDTH = 24;
+constexpr std::size_t HELP_LINE_WIDTH = 80;
 
 const char CONTROLS[] =
     "Controls:\n"
@@ -301,6 +303,34 @@ void print_usage_error(const CommandLine &cl, std::FILE *out)
     std::fprintf(out, "vorlen: %s\nTry 'vorlen --help' for more information.\n", cl.error.c_str());
 }
 
+// A setting's meaning after its label, broken between words so that no line
+// passes the terminal's width; the lines after the first start under it.
+static void print_meaning(std::FILE *out, const char *meaning)
+{
+    const std::size_t indent = 2 + HELP_LABEL_WIDTH + 1;
+    std::size_t column = indent;
+    const std::string text = meaning;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (column > indent && column + 1 + word.size() > HELP_LINE_WIDTH) {
+            std::fprintf(out, "\n%*s", (int)indent, "");
+            column = indent;
+        }
+        if (column > indent) {
+            std::fputc(' ', out);
+            ++column;
+        }
+        std::fputs(word.c_str(), out);
+        column += word.size();
+        at = end + 1;
+    }
+    std::fputc('\n', out);
+}
+
 void print_help(std::FILE *out)
 {
     std::fprintf(out,
@@ -330,9 +360,10 @@ void print_help(std::FILE *out)
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
         // An entry too long for its column has its meaning on the next line.
         if (entry.size() > HELP_LABEL_WIDTH)
-            std::fprintf(out, "  %s\n  %-24s %s\n", entry.c_str(), "", SETTING_TABLE[i].meaning);
+            std::fprintf(out, "  %s\n  %-24s ", entry.c_str(), "");
         else
-            std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_TABLE[i].meaning);
+            std::fprintf(out, "  %-24s ", entry.c_str());
+        print_meaning(out, SETTING_TABLE[i].meaning);
     }
     std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
 }

@@ -18,8 +18,8 @@ const SettingEntry SETTING_TABLE[] = {
     {"fullscreen", "yes|no", "play full screen (the default)"},
     {"scale", "N|auto", "show each pixel as an NxN block, N from 1 to 8; auto fits the desktop"},
     {"max-fps", "N", "draw at most N frames a second; 0 (the default) means no limit"},
-    {"pause-when-unfocused", "yes|no", "pause a game when the window loses the focus (default no)"},
-    {"volume", "N", "the sound's volume in percent, 0 (silent) to 100 (the default)"},
+    {"pause-when-unfocused", "yes|no", "pause a game when its window loses focus (default no)"},
+    {"volume", "N", "sound volume in percent: 0 (silent) to 100 (default)"},
 };
 const int SETTING_COUNT = (int)(sizeof SETTING_TABLE / sizeof SETTING_TABLE[0]);
 

@@ -12,6 +12,7 @@
 #include <getopt.h>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -450,6 +451,31 @@ TEST(Help, NamesTheSettingsFileAndItsEntries)
         const std::string entry = std::string("  ") + SETTING_TABLE[i].name + " = " + SETTING_TABLE[i].values;
         EXPECT_NE(help.find(entry), std::string::npos) << entry;
     }
+}
+
+// Every line fits a terminal of 80 columns, and a setting's meaning broken
+// over lines keeps all its words, in order.
+TEST(Help, FitsEightyColumns)
+{
+    const ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/vorlen-help-config");
+    const std::string help = printed(print_help);
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_LE(line.size(), 80u) << line;
+    std::string words_only;
+    for (char c : help)
+        words_only += (c == '\n') ? ' ' : c;
+    auto squeezed = [](const std::string &text) {
+        std::istringstream in(text);
+        std::string word, out;
+        while (in >> word)
+            out += word + " ";
+        return out;
+    };
+    for (int i = 0; i < SETTING_COUNT; ++i)
+        EXPECT_NE(squeezed(words_only).find(squeezed(SETTING_TABLE[i].meaning)), std::string::npos)
+            << SETTING_TABLE[i].name;
 }
 
 TEST(Help, SaysWhenNoSettingsPathCanBeFormed)
