@@ -82,8 +82,8 @@ TEST_F(Installed, LaysOutLauncherGameAssetsAndDesktopFiles)
         EXPECT_EQ(read_file(prefix + "/" + datadir + "/" + asset), read_file(data_dir() + "/" + asset)) << asset;
 
     const std::string desktop = read_file(prefix + "/" + shared + "/applications/io.github.vorlen.desktop");
-    for (const char *line : {"[Desktop Entry]", "\nExec=vorlen\n", "\nIcon=vorlen\n", "\nStartupWMClass=vorlen\n",
-                             "\n[Desktop Action window]\n", "\nExec=vorlen --window\n"})
+    for (const char *line : {"[Desktop Entry]", "\nExec=vorlen\n", "\nIcon=io.github.vorlen\n",
+                             "\nStartupWMClass=vorlen\n", "\n[Desktop Action window]\n", "\nExec=vorlen --window\n"})
         EXPECT_TRUE(contains(desktop, line)) << line;
 
     const std::string metainfo = read_file(prefix + "/" + shared + "/metainfo/io.github.vorlen.metainfo.xml");
@@ -96,11 +96,11 @@ TEST_F(Installed, LaysOutLauncherGameAssetsAndDesktopFiles)
         EXPECT_TRUE(contains(manual, part)) << part;
     EXPECT_FALSE(contains(manual, "@VORLEN")) << "a template field left unfilled";
 
-    for (const char *size : {"32", "48", "64", "128", "256"}) {
+    for (const char *size : {"16", "24", "32", "48", "64", "128", "256", "512"}) {
         const std::string icon = read_file(source_dir() + "/packaging/icons/vorlen-" + size + ".png");
         EXPECT_FALSE(icon.empty()) << size;
-        EXPECT_EQ(read_file(prefix + "/" + shared + "/icons/hicolor/" + size + "x" + size + "/apps/vorlen.png"), icon)
-            << size;
+        const std::string hicolor = prefix + "/" + shared + "/icons/hicolor/" + size + "x" + size + "/apps/";
+        EXPECT_EQ(read_file(hicolor + "io.github.vorlen.png"), icon) << size;
     }
 }
 
