@@ -8,6 +8,8 @@
 #   scripts/install-deps.sh --tests         also to run every test and the
 #                                           benchmarks (pkg.vorlen.play,
 #                                           pkg.vorlen.e2e)
+#   scripts/install-deps.sh --fuzz          also to fuzz (fuzz/run.sh:
+#                                           pkg.vorlen.fuzz)
 #   scripts/install-deps.sh --package       to build the Debian package (no
 #                                           profile: what the package build
 #                                           itself needs)
@@ -25,8 +27,8 @@ checkers=(lintian desktop-file-utils appstream man-db mandoc autopkgtest)
 sets=()
 for set in "$@"; do
     case $set in
-        --tests | --package | --package-test) sets+=("$set") ;;
-        *) echo "usage: $0 [--tests] [--package] [--package-test]" >&2; exit 2 ;;
+        --tests | --fuzz | --package | --package-test) sets+=("$set") ;;
+        *) echo "usage: $0 [--tests] [--fuzz] [--package] [--package-test]" >&2; exit 2 ;;
     esac
 done
 [[ ${#sets[@]} -gt 0 ]] || sets=(--play)
@@ -91,6 +93,7 @@ for set in "${sets[@]}"; do
     case $set in
         --play) build_deps nocheck,pkg.vorlen.play ;;
         --tests) build_deps pkg.vorlen.play,pkg.vorlen.e2e ;;
+        --fuzz) build_deps nocheck,pkg.vorlen.fuzz ;;
         --package) build_deps "${package_profiles// /,}" ;;
         --package-test)
             mapfile -t test_depends < <(autopkgtest_depends)
