@@ -254,8 +254,11 @@ void print_help(std::FILE *out)
     for (const OptionEntry &o : OPTIONS)
         std::fputs(help_entry(option_label(o), o.help).c_str(), out);
     const std::string path = settings_path();
-    std::fprintf(out, "\nSettings are read from %s\n",
-                 path.empty() ? "$XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)" : path.c_str());
+    const std::string from = "Settings are read from";
+    const std::string where = path.empty() ? "$XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)" : path;
+    // A long path gets a line of its own rather than pass the right edge.
+    const bool own_line = from.size() + 1 + where.size() > (std::size_t)TEXT_COLUMNS;
+    std::fprintf(out, "\n%s%s%s\n", from.c_str(), own_line ? "\n  " : " ", where.c_str());
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;

@@ -426,6 +426,17 @@ TEST(TextWidth, HelpAndManualListsFitEightyColumns)
     expect_lines_fit(printed(print_man_settings), "manual settings");
 }
 
+// A settings path too long to follow the words on their line gets its own.
+TEST(TextWidth, LongSettingsPathHasALineOfItsOwn)
+{
+    const std::string config = "/tmp/autopkgtest.aBcDeF/autopkgtest_tmp/home/.config";
+    const ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    const std::string help = printed(print_help);
+    expect_lines_fit(help, "--help");
+    EXPECT_NE(help.find("\nSettings are read from\n  " + config + "/vorlen/vorlen.cfg\n"), std::string::npos)
+        << help;
+}
+
 // game_main's early answers, in a process of their own: the library must
 // not have been started by the time they return.
 class GameMainWithoutLibrary : public testing::Test {
