@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package: dist/vorlen_<version>_<arch>.deb, with its
-# .changes and .buildinfo. Installs what the build needs (debian/control's
+# debug symbols, .changes and .buildinfo. Installs what the build needs (debian/control's
 # Build-Depends, only what is missing), copies the source tree into
 # dist/build/ and runs dpkg-buildpackage there, so the tree itself gains no
 # build files; debhelper's cmake build applies Debian's hardening and
@@ -43,9 +43,12 @@ if ! (cd "$stage/vorlen-$version" &&
 fi
 
 deb=vorlen_${version}_${arch}.deb
-# The .changes lists the .deb and the .buildinfo beside it: all three move.
-for made in "$deb" "vorlen_${version}_${arch}.buildinfo" "vorlen_${version}_${arch}.changes"; do
-    mv "$stage/$made" "$root/dist/$made"
+# The .changes and what it lists (the .deb, its debug symbols, the
+# .buildinfo) move together, so lintian and dput find them side by side.
+changes=vorlen_${version}_${arch}.changes
+mapfile -t made < <(sed -n '/^Files:/,/^[^ ]/{/^ /s/.* //p}' "$stage/$changes")
+for file in "${made[@]}" "$changes"; do
+    mv "$stage/$file" "$root/dist/$file"
 done
 echo "Built dist/$deb"
 dpkg-deb --info "$root/dist/$deb" | sed -n 's/^ \(Version\|Depends\|Recommends\|Installed-Size\):/  \1:/p'
