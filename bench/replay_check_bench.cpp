@@ -2,7 +2,8 @@
 // The replay checker's speed: one whole 3,600-tick fixture game checked, in
 // ticks per second, next to the same ticks played without the checking, the
 // measured play tick of tick_draw_bench, and the checker's parts (the state
-// digest, reading the file). Headless, with no library set up, as
+// digest, reading the file), and the check as --check-replay makes it, in
+// the file's own bytes. Headless, with no library set up, as
 // `--check-replay` runs.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 
 static std::string fixture_bytes;
 static ReplayGame fixture_game;  // the first game of every_key.vrp: 3,600 ticks, time up
+static GameInFile fixture_in_file;  // the same game where it lies in fixture_bytes
 
 static void count_ticks(benchmark::State &state, std::size_t ticks_per_iteration)
 {
@@ -39,6 +41,22 @@ static void BM_CheckGame(benchmark::State &state)
     count_ticks(state, fixture_game.keys.size());
 }
 BENCHMARK(BM_CheckGame)->Unit(benchmark::kMillisecond);
+
+// The same check with the masks taken from the file's run entries as
+// --check-replay does, nothing copied.
+static void BM_CheckGameInPlace(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const GameCheck c = check_game(fixture_in_file);
+        if (!c.ok) {
+            state.SkipWithError(("the fixture does not check out in place: " + c.why).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(c.score);
+    }
+    count_ticks(state, fixture_in_file.ticks);
+}
+BENCHMARK(BM_CheckGameInPlace)->Unit(benchmark::kMillisecond);
 
 // The same game's ticks with its keys, without digests or comparisons.
 static void BM_PlayGameTicks(benchmark::State &state)
@@ -97,6 +115,18 @@ static void BM_DecodeFixture(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeFixture);
 
+static void BM_ValidateFixture(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ReplayContents c;
+        const std::string problem =
+            validate_replay((const std::uint8_t *)fixture_bytes.data(), fixture_bytes.size(), c);
+        benchmark::DoNotOptimize(problem.size());
+    }
+    state.SetBytesProcessed((std::int64_t)(state.iterations() * (std::int64_t)fixture_bytes.size()));
+}
+BENCHMARK(BM_ValidateFixture);
+
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -113,6 +143,10 @@ int main(int argc, char **argv)
         return 1;
     }
     fixture_game = f.games[0];
+    ReplayContents contents;
+    validate_replay((const std::uint8_t *)fixture_bytes.data(), fixture_bytes.size(), contents);
+    GameCursor cursor = first_game(contents);
+    fixture_in_file = next_game(cursor);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

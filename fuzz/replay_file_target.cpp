@@ -2,10 +2,10 @@
 // Fuzz target for the replay reader: the input is the bytes of a replay file.
 // Whatever the bytes, decoding names a problem or gives games; decoded games
 // survive a round trip through the writer's bytes, and, when they are short
-// enough to replay quickly, go through the checker. Each input is read twice:
-// as it is, and resealed (its length field and checksum made to fit), since
-// a mutated file almost never carries the right checksum and the games'
-// own checks would otherwise go unfuzzed.
+// enough to replay quickly, go through the checker, as records and in place.
+// Each input is read twice: as it is, and resealed (its length field and
+// checksum made to fit), since a mutated file almost never carries the
+// right checksum and the games' own checks would otherwise go unfuzzed.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -39,11 +39,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 static void read_and_check(const std::uint8_t *data, std::size_t size)
 {
     ReplayFile file;
-    if (!decode_replay(data, size, file).empty()) {
+    const std::string problem = decode_replay(data, size, file);
+    // Validating alone, as the checker and the recorder read a file, says
+    // the same.
+    ReplayContents contents;
+    if (validate_replay(data, size, contents) != problem)
+        std::abort();
+    if (!problem.empty()) {
         if (!file.games.empty())
             std::abort();  // a refused file must leave nothing behind
         return;
     }
+    if (contents.game_count != file.games.size())
+        std::abort();
     const std::string again = encode_replay(file);
     ReplayFile back;
     if (!decode_replay((const std::uint8_t *)again.data(), again.size(), back).empty() || !same_games(file, back))
@@ -52,9 +60,14 @@ static void read_and_check(const std::uint8_t *data, std::size_t size)
     for (const ReplayGame &g : file.games)
         ticks += g.keys.size();
     if (ticks <= MAX_CHECKED_TICKS) {
+        // Each game checked as a record and where it lies in the bytes: the
+        // same verdict, tick and reason.
+        GameCursor cursor = first_game(contents);
         for (const ReplayGame &g : file.games) {
             const GameCheck c = check_game(g);
-            if (c.ok != c.why.empty())
+            const GameCheck in_place = check_game(next_game(cursor));
+            if (c.ok != c.why.empty() || in_place.ok != c.ok || in_place.why != c.why ||
+                in_place.first_bad_tick != c.first_bad_tick || in_place.score != c.score)
                 std::abort();
         }
     }

@@ -30,7 +30,7 @@ dumb=(-laldmb -ldumb $(pkg-config --libs alsa))
 sources=("$root/fuzz/asset_target.cpp" "$root/src/core/asset_checks.cpp")
 # The replay target runs the play rules headless: the rules, the pair, the
 # flags and the sound calls they make (silent: no sample is loaded).
-replay_sources=("$root"/src/replay/{replay_file,replay_check,replay_keys,state_digest}.cpp
+replay_sources=("$root"/src/replay/{replay_file,replay_check,replay_keys,state_digest,safe_write}.cpp
     "$root/src/play/play_rules.cpp" "$root/src/play/tethered_pair.cpp"
     "$root/src/core/flags.cpp" "$root/src/core/sound.cpp" "$root/src/core/asset_checks.cpp")
 flags=(-std=c++17 -g -O1 -ffp-contract=off -I"$root/src")

@@ -31,6 +31,7 @@ constexpr std::uint16_t THRUST_BITS[8] = {K_W, K_S, K_A, K_D, K_UP, K_DOWN, K_LE
 struct Fixture {
     const char *name;
     ReplayFile file;
+    std::uint16_t version;
 };
 }
 
@@ -176,9 +177,31 @@ static ReplayFile every_key()
     return f;
 }
 
-static void write_or_die(const std::string &path, const ReplayFile &f)
+// A game cut short by the end of the run after `ticks` ticks of the bot.
+static ReplayGame interrupted(std::uint32_t seed, std::size_t ticks)
 {
-    const std::string problem = write_replay_file(path.c_str(), f);
+    const ReplayGame g = record_game(seed, play_keys(seed, ticks, bot_alone));
+    if (g.ending != GameEnding::INTERRUPTED) {
+        std::fprintf(stderr, "make_replays: the game of seed %u ended before its last tick\n", (unsigned)seed);
+        std::exit(1);
+    }
+    return g;
+}
+
+// A file of both kinds of game the run's end leaves: one left with ESC,
+// then one the run's end cut short.
+static ReplayFile left_then_interrupted()
+{
+    ReplayFile f;
+    const std::uint32_t first = 5150;
+    f.games.push_back(recorded(first, play_keys(first, 700 + 2, leave_with_esc(700 - 1))));
+    f.games.push_back(interrupted(6160, 1234));
+    return f;
+}
+
+static void write_or_die(const std::string &path, const ReplayFile &f, std::uint16_t version = REPLAY_VERSION)
+{
+    const std::string problem = write_replay_file(path.c_str(), f, version);
     if (!problem.empty()) {
         std::fprintf(stderr, "make_replays: cannot write %s: %s\n", path.c_str(), problem.c_str());
         std::exit(1);
@@ -187,19 +210,25 @@ static void write_or_die(const std::string &path, const ReplayFile &f)
 
 static void make_fixtures(const std::string &dir)
 {
+    // The first three were made before interrupted games were kept, and are
+    // kept in that version, so that its files are seen to read as they did.
     std::vector<Fixture> fixtures;
-    fixtures.push_back({"last_frame_catch.vrp", {{last_frame_catch()}}});
-    fixtures.push_back({"left_with_esc.vrp", {{left_with_esc()}}});
-    fixtures.push_back({"every_key.vrp", every_key()});
+    fixtures.push_back({"last_frame_catch.vrp", {{last_frame_catch()}}, 1});
+    fixtures.push_back({"left_with_esc.vrp", {{left_with_esc()}}, 1});
+    fixtures.push_back({"every_key.vrp", every_key(), 1});
+    fixtures.push_back({"interrupted.vrp", left_then_interrupted(), REPLAY_VERSION});
 
     std::string expected =
         "# What `vorlen --check-replay FILE` prints on stdout for each fixture (exit\n"
         "# status 0). Written by tools/make_replays with the fixtures.\n";
     for (const Fixture &fx : fixtures) {
-        write_or_die(dir + "/" + fx.name, fx.file);
+        write_or_die(dir + "/" + fx.name, fx.file, fx.version);
         expected += std::string("== ") + fx.name + "\n";
-        for (std::size_t i = 0; i < fx.file.games.size(); ++i)
-            expected += "game " + std::to_string(i + 1) + ": score " + std::to_string(fx.file.games[i].score) + " ok\n";
+        for (std::size_t i = 0; i < fx.file.games.size(); ++i) {
+            const ReplayGame &g = fx.file.games[i];
+            expected += "game " + std::to_string(i + 1) + ": score " + std::to_string(g.score) + " ok" +
+                        (g.ending == GameEnding::INTERRUPTED ? " (interrupted)" : "") + "\n";
+        }
     }
     const std::string path = dir + "/expected.txt";
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -210,9 +239,10 @@ static void make_fixtures(const std::string &dir)
 }
 
 // Small valid files of every shape: no game, the shortest game, an idle
-// time-up game, and two short games left with ESC.
+// time-up game, two short games left with ESC, and an interrupted game.
 static void make_small(const std::string &dir)
 {
+    write_or_die(dir + "/interrupted.vrp", ReplayFile{{interrupted(5, 90)}});
     write_or_die(dir + "/no_games.vrp", ReplayFile{});
     write_or_die(dir + "/two_ticks.vrp", ReplayFile{{recorded(1, {0, K_ESC})}});
     write_or_die(dir + "/idle.vrp", ReplayFile{{recorded(2, std::vector<std::uint16_t>(GAME_TICKS, 0))}});

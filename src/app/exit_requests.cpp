@@ -10,6 +10,8 @@
 
 std::atomic<int> exit_request{0};
 
+static LastWords last_words = nullptr;
+
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into it");
 
 static const int EXIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
@@ -84,14 +86,22 @@ void restore_default_signals()
     release_exit_signals();
 }
 
+void set_last_words(LastWords words)
+{
+    last_words = words;
+}
+
 void end_on_request()
 {
     const int request = exit_request.load();
     if (request == CLOSE_BUTTON)
-        std::exit(0);
+        std::exit(last_words ? last_words() : 0);
     // Back to the desktop's display mode, sound and timers stopped, on the
-    // main thread between two frames.
+    // main thread between two frames; then what must be kept is written,
+    // with our handlers still only noting a second signal.
     allegro_exit();
+    if (last_words)
+        last_words();
     restore_default_signals();
     raise(request);
     _exit(128 + request);

@@ -28,8 +28,17 @@ void release_exit_signals();
 // for the last moments of a failed start.
 void restore_default_signals();
 
-// Ends the process as asked: the close button as EXIT does (status 0), a
-// signal by giving back the display, stopping the sound and re-raising it.
+// What the program does just before it ends on a request: keeps what must
+// be kept and says what could not be. It returns the status the close
+// button then ends with (0, or 1 when something was lost); a signal ends
+// the process by that signal whatever it returns. Runs on the main thread,
+// between two ticks. None by default.
+using LastWords = int (*)();
+void set_last_words(LastWords words);
+
+// Ends the process as asked: the close button as EXIT does (status 0, or
+// what the last words return), a signal by giving back the display,
+// stopping the sound, saying the last words and re-raising it.
 [[noreturn]] void end_on_request();
 
 // The frame loop's check, once a frame.

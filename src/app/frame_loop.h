@@ -13,10 +13,14 @@
 #include "core/resources.h"
 #include "core/sound.h"
 
-// Simulates in fixed 60 Hz steps and draws as often as the machine allows
-// (or as the frame cap lets it). is_finished is asked once per frame, before
-// the ticks, so a flag set by an update still lets that frame's ticks and
-// picture finish. A signal or the close button is acted on between frames.
+// Simulates in fixed 60 Hz steps and draws as often as the machine allows.
+// Each pass runs the ticks that are due, then draws a frame; under a frame
+// cap only the drawing waits, so a pass that comes before the next frame is
+// due sleeps until it or the next tick, and the ticks (and the keys they
+// read) keep their 60 Hz. is_finished is asked before each pass's ticks, so
+// a flag set by an update still lets the rest of its pass run: the ticks,
+// and the picture when one is due. A signal or the close button is acted on
+// between passes.
 template <typename Screen, typename Edge = PlainEdge>
 void run_screen()
 {
@@ -33,6 +37,12 @@ void run_screen()
             Edge::before_update();
             Screen::update();
             Edge::after_update();
+        }
+        if (!frame_due()) {
+            // An edge may hand out its ticks in slices: sleep only when none is left.
+            if (!Edge::tick_pending())
+                wait_for_tick_or_frame();
+            continue;
         }
         Edge::before_draw();
         Screen::draw();

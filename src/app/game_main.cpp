@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/game_main.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include "app/exit_requests.h"
@@ -62,7 +65,7 @@ static int show_replay(const ReplayGame &game)
 {
     start_replay(game);
     play_sweep();
-    run_screen<PlayScreen, ReplayEdge>();
+    run_screen<ReplayedPlayScreen, ReplayEdge>();
     stop_sweep();
     if (!replay_abandoned() && screen_done)
         run_screen<GameOverScreen, PolledKeysEdge>();
@@ -71,24 +74,48 @@ static int show_replay(const ReplayGame &game)
 
 // The game --replay asks for, read before any window opens; a file that
 // cannot be used ends the program with status 1.
-static bool load_replay_game(const CommandLine &cl, ReplayFile &file)
+static bool load_replay_game(const CommandLine &cl, ReplayGame &game)
 {
-    const std::string problem = read_replay_file(cl.replay_path.c_str(), file);
+    std::size_t held = 0;
+    const std::string problem = read_replay_game(cl.replay_path.c_str(), (std::size_t)cl.replay_game, game, held);
     if (!problem.empty()) {
         std::fprintf(stderr, "vorlen: cannot read replay %s: the file %s\n", cl.replay_path.c_str(),
                      problem.c_str());
         return false;
     }
-    if ((std::size_t)cl.replay_game > file.games.size()) {
+    if ((std::size_t)cl.replay_game > held) {
         std::fprintf(stderr, "vorlen: cannot show game %d of %s: it holds %zu game%s\n", cl.replay_game,
-                     cl.replay_path.c_str(), file.games.size(), file.games.size() == 1 ? "" : "s");
+                     cl.replay_path.c_str(), held, held == 1 ? "" : "s");
         return false;
     }
-    const GameCheck check = check_game(file.games[(std::size_t)cl.replay_game - 1]);
+    const GameCheck check = check_game(game);
     if (!check.ok)
         std::fprintf(stderr, "vorlen: warning: game %d of %s does not match its record (%s); showing it anyway\n",
                      cl.replay_game, cl.replay_path.c_str(), check.why.c_str());
     return true;
+}
+
+// The modes that answer on standard output. Whatever printed it, an answer
+// that did not reach its reader (a full disk, a closed pipe) is a failure,
+// never a success.
+static int answer_on_stdout(const CommandLine &cl)
+{
+    // A closed pipe then fails the write instead of ending the process unheard.
+    std::signal(SIGPIPE, SIG_IGN);
+    int status = 0;
+    if (cl.mode == RunMode::HELP)
+        print_help(stdout);
+    else if (cl.mode == RunMode::VERSION)
+        print_version(stdout);
+    else
+        status = check_replay_main(cl.replay_path.c_str());
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int why = errno;
+    std::fprintf(stderr, "vorlen: cannot write to standard output%s%s\n", why ? ": " : "",
+                 why ? std::strerror(why) : "");
+    return EXIT_OUTPUT_FAILED;
 }
 
 int game_main(int argc, char *argv[])
@@ -98,26 +125,15 @@ int game_main(int argc, char *argv[])
         print_usage_error(cl, stderr);
         return EXIT_USAGE;
     }
-    switch (cl.mode) {
-    case RunMode::HELP:
-        print_help(stdout);
-        return 0;
-    case RunMode::VERSION:
-        print_version(stdout);
-        return 0;
-    case RunMode::CHECK_REPLAY:
-        return check_replay_main(cl.replay_path.c_str());
-    case RunMode::REPLAY:
-    case RunMode::PLAY:
-        break;
-    }
-    static ReplayFile replay;
+    if (cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION || cl.mode == RunMode::CHECK_REPLAY)
+        return answer_on_stdout(cl);
+    static ReplayGame replay;
     if (cl.mode == RunMode::REPLAY && !load_replay_game(cl, replay))
         return EXIT_STARTUP_FAILED;
     if (!cl.record_path.empty()) {
-        const std::string problem = recording_place_problem(cl.record_path);
+        const std::string problem = prepare_recording(cl.record_path);
         if (!problem.empty()) {
-            std::fprintf(stderr, "vorlen: %s\n", problem.c_str());
+            std::fprintf(stderr, "vorlen: will not record into %s: %s\n", cl.record_path.c_str(), problem.c_str());
             return EXIT_STARTUP_FAILED;
         }
     }
@@ -127,9 +143,12 @@ int game_main(int argc, char *argv[])
     init_game(settings);
     release_exit_signals();
     if (cl.mode == RunMode::REPLAY)
-        return show_replay(replay.games[(std::size_t)cl.replay_game - 1]);
+        return show_replay(replay);
     if (cl.record_path.empty())
         return play_games<PlainEdge, PlainEdge>();
-    start_recording(cl.record_path);
-    return play_games<PolledKeysEdge, RecordingEdge>();
+    start_recording();
+    // However the run ends, a game in progress is kept and a loss is told.
+    set_last_words(end_recording);
+    play_games<PolledKeysEdge, RecordingEdge>();
+    return end_recording();
 }

@@ -40,16 +40,24 @@ const OptionEntry OPTIONS[] = {
      "auto: the largest that fits the desktop",
      "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
      "auto picks the largest whole factor that fits the desktop (in a window, with room "
-     "left for its frame). Scale 1 is the default."},
+     "left for its frame). Scale 1 is the default. A scale too large for the desktop "
+     "falls back to the largest that fits, with a warning."},
     {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them; "
      "0 means no limit (the default)",
      "Draw at most N frames a second and wait between them, which spares the processor. "
-     "The game itself still runs at 60 ticks a second with the same results. 0, the "
-     "default, means no limit: the game draws as often as it can."},
-    {Opt::RECORD, "record", 0, "FILE", "keep every game of this run in FILE",
-     "Play as usual and keep every game of this run in FILE, in order, each with its "
-     "seed, its keys tick by tick, its score and a digest of its final state; a game left "
-     "with ESC is kept too. FILE is replaced safely after each game."},
+     "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
+     "same results, and reads the keys at every tick, so a short press counts at any N. "
+     "0, the default, means no limit: the game draws as often as it can."},
+    {Opt::RECORD, "record", 0, "FILE", "add every game of this run to FILE",
+     "Play as usual and add every game of this run to FILE, after the games it already "
+     "holds, in order, each with its seed, its keys tick by tick, its score and a digest "
+     "of its final state; a game left with ESC is kept too, and a game cut short by a "
+     "signal or the close button is kept as interrupted. After each game a new file "
+     "written beside FILE replaces it whole, with FILE's permissions. FILE must be a "
+     "replay, an empty file or a new name (a link to one is followed); anything else, or "
+     "a file or directory you cannot write, is refused before the game starts. A game "
+     "that cannot be written is tried again after the next; if any is still missing when "
+     "the game ends, it says how many and exits with status 1."},
     {Opt::REPLAY, "replay", 0, "FILE", "show a recorded game of FILE, then its score",
      "Show a recorded game exactly as it was played, tick for tick, then its game-over "
      "screen. The player's keys do not steer it; ESC leaves it. Works with the display "
@@ -59,8 +67,8 @@ const OptionEntry OPTIONS[] = {
     {Opt::CHECK_REPLAY, "check-replay", 0, "FILE", "check every game of FILE without a display",
      "Play every game of FILE again at full speed without a display and print one line "
      "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
-     "first differs. Exit status 0 when all match, 3 when any does not, 1 when the file "
-     "cannot be read."},
+     "first differs, and by \"(interrupted)\" for a game cut short by the end of its run. "
+     "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."},
 };
 constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
 
@@ -73,7 +81,8 @@ const char CONTROLS[] =
 
 const char EXIT_STATUS[] =
     "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
-    "the display or a replay it cannot use), 2 for a bad command line, 3 when\n"
+    "the display or a replay it cannot use), cannot write its answer to standard\n"
+    "output or could not keep a recorded game, 2 for a bad command line, 3 when\n"
     "--check-replay finds a game that does not match.\n";
 
 }  // namespace
@@ -124,6 +133,9 @@ static void take_option(const OptionEntry &o, const char *value, CommandLine &cl
         cl.gave_max_fps = true;
         break;
     case Opt::RECORD:
+        // An empty name would play on and keep nothing.
+        if (!*value)
+            cl.error = bad_value(o.name, value, "a file name");
         cl.record_path = player_path(value);
         break;
     case Opt::REPLAY:
@@ -140,16 +152,41 @@ static void take_option(const OptionEntry &o, const char *value, CommandLine &cl
 }
 
 // Combinations that make no sense, once every option has been read.
-static void check_combination(CommandLine &cl, bool gave_game, int replays_named)
+static void check_combination(CommandLine &cl, bool gave_game, int replays_named, int records_named)
 {
     if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
         return;
     if (replays_named > 1)
         cl.error = "--replay and --check-replay take one file, once";
+    else if (records_named > 1)
+        cl.error = "--record takes one file, once";
     else if (gave_game && cl.mode != RunMode::REPLAY)
         cl.error = "--game needs --replay";
     else if (!cl.record_path.empty() && cl.mode != RunMode::PLAY)
         cl.error = "--record cannot be combined with --replay or --check-replay";
+}
+
+// getopt's word for a long option that abbreviates several, as glibc's own
+// message puts it; empty when the word is not such an abbreviation.
+static std::string ambiguity(const char *word)
+{
+    if (std::strncmp(word, "--", 2) != 0)
+        return std::string();
+    const char *name = word + 2;
+    const size_t length = std::strcspn(name, "=");
+    std::string candidates;
+    int matches = 0;
+    for (const OptionEntry &o : OPTIONS) {
+        if (std::strncmp(o.name, name, length) != 0)
+            continue;
+        if (std::strlen(o.name) == length)
+            return std::string();  // spelt out in full
+        candidates += std::string(" '--") + o.name + "'";
+        ++matches;
+    }
+    if (matches < 2)
+        return std::string();
+    return std::string("option '") + word + "' is ambiguous; possibilities:" + candidates;
 }
 
 CommandLine parse_command_line(int argc, char **argv)
@@ -171,6 +208,7 @@ CommandLine parse_command_line(int argc, char **argv)
     optind = 0;  // a fresh scan, also when called again
     bool gave_game = false;
     int replays_named = 0;
+    int records_named = 0;
     bool help_or_version_first = false;
     for (;;) {
         int index = -1;
@@ -181,13 +219,17 @@ CommandLine parse_command_line(int argc, char **argv)
         help_or_version_first |= cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION;
         if (c == '?') {
             // optopt: a short option's letter, a long option's value when it
-            // was given a value it does not take, or 0 when unknown.
+            // was given a value it does not take, or 0 when unknown or when
+            // it abbreviates more than one.
             if (optopt > 0 && optopt < 256)
                 cl.error = std::string("invalid option -- '") + (char)optopt + "'";
             else if (optopt >= 256)
                 cl.error = std::string("option '--") + OPTIONS[optopt - 256].name + "' doesn't allow an argument";
-            else
-                cl.error = std::string("unrecognized option '") + word + "'";
+            else {
+                cl.error = ambiguity(word);
+                if (cl.error.empty())
+                    cl.error = std::string("unrecognized option '") + word + "'";
+            }
             break;
         }
         if (c == ':') {
@@ -205,6 +247,7 @@ CommandLine parse_command_line(int argc, char **argv)
             continue;
         gave_game |= o->id == Opt::GAME;
         replays_named += o->id == Opt::REPLAY || o->id == Opt::CHECK_REPLAY;
+        records_named += o->id == Opt::RECORD;
         take_option(*o, optarg, cl);
         if (!cl.error.empty())
             break;
@@ -217,7 +260,7 @@ CommandLine parse_command_line(int argc, char **argv)
     // answers: the player asked for it first.
     if (help_or_version_first)
         cl.error.clear();
-    check_combination(cl, gave_game, replays_named);
+    check_combination(cl, gave_game, replays_named, records_named);
     return cl;
 }
 
@@ -254,11 +297,15 @@ void print_help(std::FILE *out)
     for (const OptionEntry &o : OPTIONS)
         std::fputs(help_entry(option_label(o), o.help).c_str(), out);
     const std::string path = settings_path();
-    const std::string from = "Settings are read from";
-    const std::string where = path.empty() ? "$XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)" : path;
-    // A long path gets a line of its own rather than pass the right edge.
-    const bool own_line = from.size() + 1 + where.size() > (std::size_t)TEXT_COLUMNS;
-    std::fprintf(out, "\n%s%s%s\n", from.c_str(), own_line ? "\n  " : " ", where.c_str());
+    if (path.empty()) {
+        std::fprintf(out, "\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
+                          "$HOME/.config/vorlen/vorlen.cfg, but neither variable is an absolute path\n");
+    } else {
+        const std::string from = "Settings are read from";
+        // A long path gets a line of its own rather than pass the right edge.
+        const bool own_line = from.size() + 1 + path.size() > (std::size_t)TEXT_COLUMNS;
+        std::fprintf(out, "\n%s%s%s\n", from.c_str(), own_line ? "\n  " : " ", path.c_str());
+    }
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;

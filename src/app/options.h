@@ -11,6 +11,7 @@ enum class RunMode { PLAY, HELP, VERSION, REPLAY, CHECK_REPLAY };
 
 // Exit statuses of the program's own.
 constexpr int EXIT_STARTUP_FAILED = 1;   // unusable file, display or replay
+constexpr int EXIT_OUTPUT_FAILED = 1;    // standard output could not be written
 constexpr int EXIT_USAGE = 2;            // a bad option or value
 constexpr int EXIT_REPLAY_MISMATCH = 3;  // --check-replay found a game that differs
 

@@ -6,14 +6,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <ctime>
 
 #include "app/startup.h"
+#include "core/flags.h"
 #include "core/resources.h"
+
+using Clock = std::chrono::steady_clock;
 
 // Room a window manager needs around a window for its frame and panels.
 constexpr int WINDOW_FRAME_W = 32;
 constexpr int WINDOW_FRAME_H = 64;
+
+// The timer's ticks come every 1/60 s. Under a frame cap the loop wakes a
+// little before the next one is expected and then looks again in short
+// slices until it has come: its update runs within about a slice of the
+// tick, for two or three wake-ups a tick.
+constexpr Clock::duration TICK_PERIOD = std::chrono::microseconds(16667);
+constexpr Clock::duration TICK_EARLY = std::chrono::microseconds(2000);
+constexpr Clock::duration TICK_LOOK_SLICE = std::chrono::microseconds(1000);
 
 namespace {
 struct Presentation {
@@ -22,8 +33,9 @@ struct Presentation {
     int y = 0;
     BITMAP *scaled = nullptr;   // the picture at the display's scale; scale > 1 only
     int max_fps = 0;
-    std::chrono::steady_clock::duration frame_time{};
-    std::chrono::steady_clock::time_point next_frame{};
+    Clock::duration frame_time{};
+    Clock::time_point next_frame{};
+    Clock::time_point tick_seen{};   // when a wait last found a tick come
 };
 Presentation shown;
 }  // namespace
@@ -56,9 +68,9 @@ static void set_frame_cap(int max_fps)
 {
     shown.max_fps = max_fps;
     if (max_fps > 0)
-        shown.frame_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(1.0 / max_fps));
-    shown.next_frame = std::chrono::steady_clock::now();
+        shown.frame_time = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / max_fps));
+    shown.next_frame = Clock::now();
+    shown.tick_seen = Clock::time_point();
 }
 
 void use_presentation(int scale, int max_fps)
@@ -79,23 +91,21 @@ static bool desktop_size(int &w, int &h)
     return get_desktop_resolution(&w, &h) == 0 && w > 0 && h > 0;
 }
 
-// The scale the settings ask for, bounded by what the display can hold.
-static int chosen_scale(const Settings &s)
+// The scale the settings ask for, bounded by what the desktop can hold: a
+// picture larger than it would be cut. A window needs room for its frame
+// besides; a full screen is the desktop.
+static int chosen_scale(const Settings &s, bool known, int dw, int dh)
 {
-    int dw = SCREEN_W_PX, dh = SCREEN_H_PX;
-    const bool known = desktop_size(dw, dh);
+    if (!known)
+        return s.scale == SCALE_AUTO ? 1 : s.scale;
     const bool window = s.display == DisplayKind::WINDOW;
-    if (s.scale == SCALE_AUTO) {
-        if (!known)
-            return 1;
-        return window ? largest_fitting_scale(dw - WINDOW_FRAME_W, dh - WINDOW_FRAME_H)
-                      : largest_fitting_scale(dw, dh);
-    }
-    // A full screen is the desktop: a picture larger than it would be cut.
-    if (!window && known && s.scale > largest_fitting_scale(dw, dh)) {
-        const int fit = largest_fitting_scale(dw, dh);
-        std::fprintf(stderr, "vorlen: warning: scale %d does not fit the %dx%d desktop; using %d\n",
-                     s.scale, dw, dh, fit);
+    const int fit = window ? largest_fitting_scale(dw - WINDOW_FRAME_W, dh - WINDOW_FRAME_H)
+                           : largest_fitting_scale(dw, dh);
+    if (s.scale == SCALE_AUTO)
+        return fit;
+    if (s.scale > fit) {
+        std::fprintf(stderr, "vorlen: warning: scale %d does not fit the %dx%d desktop; using %d\n", s.scale, dw,
+                     dh, fit);
         return fit;
     }
     return s.scale;
@@ -115,13 +125,28 @@ static void centre_on_black(int scale)
     }
 }
 
+// The picture is made in 32-bit colour; on fewer than 15 bits a pixel the
+// library cannot show it without garbling it.
+constexpr int MIN_DESKTOP_DEPTH = 15;
+
 void set_display_mode(const Settings &settings)
 {
-    const int scale = chosen_scale(settings);
+    const int depth = desktop_color_depth();
+    if (depth > 0 && depth < MIN_DESKTOP_DEPTH)
+        fail_start("vorlen: needs a display of %d bits per pixel or more\n", MIN_DESKTOP_DEPTH);
+    int dw = SCREEN_W_PX, dh = SCREEN_H_PX;
+    const bool known = desktop_size(dw, dh);
+    if (known && (dw < SCREEN_W_PX || dh < SCREEN_H_PX))
+        std::fprintf(stderr, "vorlen: warning: the %dx%d desktop is smaller than the game's %dx%d picture; "
+                             "part of it will not show\n",
+                     dw, dh, SCREEN_W_PX, SCREEN_H_PX);
+    const int scale = chosen_scale(settings, known, dw, dh);
     const int w = SCREEN_W_PX * scale, h = SCREEN_H_PX * scale;
-    int dw = w, dh = h;
-    if (scale > 1)
-        desktop_size(dw, dh);
+    // Full screen at a larger scale keeps the desktop's resolution.
+    if (scale == 1 || !known) {
+        dw = w;
+        dh = h;
+    }
     bool set = false;
     if (settings.display == DisplayKind::FULLSCREEN)
         set = set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, dw, dh, 0, 0) == 0;
@@ -134,15 +159,13 @@ void set_display_mode(const Settings &settings)
     set_frame_cap(settings.max_fps);
 }
 
-// Sleeps until the next frame is due; a frame that came late starts the
-// count afresh rather than rushing to catch up.
-static void wait_for_next_frame()
+// The next frame is due a frame's time after this one; a frame that came
+// late starts the count afresh rather than rushing to catch up.
+static void schedule_next_frame()
 {
-    const auto now = std::chrono::steady_clock::now();
+    const Clock::time_point now = Clock::now();
     shown.next_frame += shown.frame_time;
-    if (shown.next_frame > now)
-        std::this_thread::sleep_until(shown.next_frame);
-    else
+    if (shown.next_frame < now)
         shown.next_frame = now;
 }
 
@@ -155,5 +178,32 @@ void present_frame()
         blit(shown.scaled, screen, 0, 0, shown.x, shown.y, shown.scaled->w, shown.scaled->h);
     }
     if (shown.max_fps > 0)
-        wait_for_next_frame();
+        schedule_next_frame();
+}
+
+bool frame_due()
+{
+    return shown.max_fps == 0 || Clock::now() >= shown.next_frame;
+}
+
+// nanosleep, unlike the standard library's sleeps, returns when a signal's
+// handler has run (SA_RESTART never restarts it), so the loop sees the
+// request at once; the exit signals are taken by this thread alone.
+static void sleep_until(Clock::time_point until)
+{
+    const Clock::duration left = until - Clock::now();
+    if (left <= Clock::duration::zero())
+        return;
+    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec wait{(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
+    nanosleep(&wait, nullptr);
+}
+
+void wait_for_tick_or_frame()
+{
+    const Clock::time_point tick_expected = shown.tick_seen + TICK_PERIOD - TICK_EARLY;
+    const Clock::time_point look = std::max(tick_expected, Clock::now() + TICK_LOOK_SLICE);
+    sleep_until(std::min(shown.next_frame, look));
+    if (tick_counter.load() > 0)
+        shown.tick_seen = Clock::now();
 }

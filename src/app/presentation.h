@@ -13,9 +13,17 @@
 // neither can be had the start fails with a message.
 void set_display_mode(const Settings &settings);
 
-// Copies back_buffer to the display at the chosen scale, then, when a frame
-// cap is set, waits until the next frame is due.
+// Copies back_buffer to the display at the chosen scale; under a frame cap
+// it also sets when the next frame is due.
 void present_frame();
+
+// Whether a frame may be drawn now: always without a frame cap; under one,
+// once the frame's time since the last has passed.
+bool frame_due();
+
+// Under a frame cap, between two frames: sleeps until the next frame is due
+// or the next tick has come, whichever is first. A signal ends the sleep.
+void wait_for_tick_or_frame();
 
 // The whole-number scale in force, and the picture's top-left corner on the
 // display.

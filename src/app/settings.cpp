@@ -4,6 +4,7 @@
 #include <allegro.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -76,8 +77,10 @@ std::string settings_path()
     // Only an absolute XDG_CONFIG_HOME counts; a relative one is ignored.
     if (xdg && xdg[0] == '/')
         return std::string(xdg) + "/vorlen/vorlen.cfg";
+    // XDG's rule for its own variables holds for HOME too: a relative path
+    // would depend on where the game happens to be started.
     const char *home = std::getenv("HOME");
-    if (home && home[0])
+    if (home && home[0] == '/')
         return std::string(home) + "/.config/vorlen/vorlen.cfg";
     return std::string();
 }
@@ -115,17 +118,152 @@ static std::string read_small_file(const std::string &path, std::vector<char> &b
     return problem;
 }
 
+// Warnings a file may give before the rest are only counted: a file that is
+// not a settings file at all must not flood the terminal.
+constexpr int MAX_WARNINGS = 10;
+// Bytes of the file's own text a warning quotes at most.
+constexpr size_t MAX_QUOTED_BYTES = 60;
+
+// The length of the well-formed UTF-8 sequence at s (at most `left` bytes),
+// or 0 when the bytes there are not one.
+static size_t utf8_length(const unsigned char *s, size_t left)
+{
+    const unsigned char c = s[0];
+    if (c < 0x80)
+        return 1;
+    size_t n;
+    unsigned char lo = 0x80, hi = 0xbf;  // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf)
+        n = 2;
+    else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        lo = c == 0xe0 ? 0xa0 : 0x80;
+        hi = c == 0xed ? 0x9f : 0xbf;   // no UTF-16 surrogates
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        lo = c == 0xf0 ? 0x90 : 0x80;
+        hi = c == 0xf4 ? 0x8f : 0xbf;   // nothing past U+10FFFF
+    } else
+        return 0;
+    if (left < n || s[1] < lo || s[1] > hi)
+        return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (s[i] < 0x80 || s[i] > 0xbf)
+            return 0;
+    return n;
+}
+
+static bool is_utf8(const std::string &text)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t n = utf8_length(s + at, text.size() - at);
+        if (n == 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// Text as a terminal may safely be given it: control characters (tab
+// aside), DEL, the C1 controls and bytes that are not UTF-8 become \xNN, so
+// no byte of the file can move the cursor, retitle the window or the like.
+static std::string printable_text(const std::string &text)
+{
+    std::string out;
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        const size_t n = utf8_length(s + at, text.size() - at);
+        const bool control = n == 1 ? (s[at] < 0x20 && s[at] != '\t') || s[at] == 0x7f
+                                    : n == 2 && s[at] == 0xc2 && s[at + 1] < 0xa0;
+        if (n == 0 || control) {
+            const size_t bytes = n == 0 ? 1 : n;
+            for (size_t i = 0; i < bytes; ++i) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", s[at + i]);
+                out += escaped;
+            }
+            at += bytes;
+        } else {
+            out.append(text, at, n);
+            at += n;
+        }
+    }
+    return out;
+}
+
+// The file's own text in a warning: quoted, and cut short when long.
+static std::string quoted(const std::string &text)
+{
+    if (text.size() <= MAX_QUOTED_BYTES)
+        return "'" + text + "'";
+    size_t cut = MAX_QUOTED_BYTES;
+    // Not inside a character: back to the start of the one cut through.
+    for (int back = 0; back < 3 && cut > 0 && ((unsigned char)text[cut] & 0xc0) == 0x80; ++back)
+        --cut;
+    return "'" + text.substr(0, cut) + "'...";
+}
+
 namespace {
 struct Reader {
-    const std::string &path;
+    std::string path;   // as a warning shows it
     std::FILE *warnings;
+    int problems = 0;
 
-    void warn(const std::string &what) const
+    void warn(const std::string &what)
     {
-        std::fprintf(warnings, "vorlen: warning: %s: %s\n", path.c_str(), what.c_str());
+        if (++problems <= MAX_WARNINGS)
+            std::fprintf(warnings, "vorlen: warning: %s: %s\n", path.c_str(), printable_text(what).c_str());
+    }
+
+    // The count of what was not shown, once the file has been read.
+    void finish() const
+    {
+        const int more = problems - MAX_WARNINGS;
+        if (more > 0)
+            std::fprintf(warnings, "vorlen: warning: ... and %d more problem%s in %s\n", more, more == 1 ? "" : "s",
+                         path.c_str());
     }
 };
 }  // namespace
+
+// Only the lines the library's parser reads as they are written: entries
+// and section heads, one a line. Blank lines and comments are left out, and
+// so are the lines it would misread, each with a warning: a NUL byte ends
+// its copy of a line early, bytes that are not UTF-8 run it into the next,
+// and a line without '=' would be taken as a name and a value.
+static std::string readable_lines(Reader &r, const char *text, size_t size)
+{
+    std::string kept;
+    int number = 0;
+    for (size_t at = 0; at < size;) {
+        size_t end = at;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const std::string line(text + at, end - at);
+        // "\r\n" and "\n\r" end one line, as the library reads them.
+        at = end + 1;
+        if (at < size && text[at] != text[end] && (text[at] == '\n' || text[at] == '\r'))
+            ++at;
+        const std::string where = "line " + std::to_string(++number) + ", " + quoted(line) + ", ";
+
+        if (line.find('\0') != std::string::npos) {
+            r.warn(where + "holds a NUL byte; it is ignored");
+            continue;
+        }
+        const size_t first = line.find_first_not_of(" \t\f\v");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        if (!is_utf8(line))
+            r.warn(where + "is not UTF-8 text; it is ignored");
+        else if (line[first] != '[' && (line[first] == '=' || line.find('=') == std::string::npos))
+            r.warn(where + "is not 'name = value'; it is ignored");
+        else
+            kept += line + "\n";
+    }
+    return kept;
+}
 
 static const SettingEntry *find_setting(const char *name)
 {
@@ -161,7 +299,7 @@ static bool apply_entry(const SettingEntry &setting, const char *value, Settings
     return true;
 }
 
-static void read_entries(const Reader &r, Settings &settings)
+static void read_entries(Reader &r, Settings &settings)
 {
     const char **names = nullptr;
     int window_votes = 0;  // bit 0: asks for a window, bit 1: for full screen
@@ -170,11 +308,11 @@ static void read_entries(const Reader &r, Settings &settings)
         const SettingEntry *setting = find_setting(names[i]);
         const char *value = get_config_string(nullptr, names[i], "");
         if (!setting) {
-            r.warn(std::string("unknown entry '") + names[i] + "'; it is ignored");
+            r.warn("unknown entry " + quoted(names[i]) + "; it is ignored");
             continue;
         }
         if (!apply_entry(*setting, value, settings, window_votes))
-            r.warn(std::string("'") + setting->name + " = " + value + "' is not valid (" + setting->values +
+            r.warn(quoted(std::string(setting->name) + " = " + value) + " is not valid (" + setting->values +
                    "); using the default, " + default_text(*setting));
     }
     if (names)
@@ -186,16 +324,19 @@ static void read_entries(const Reader &r, Settings &settings)
     const char **sections = nullptr;
     const int m = list_config_sections(&sections);
     for (int i = 0; i < m; ++i)
-        r.warn(std::string("unknown section '") + sections[i] + "'; its entries are ignored");
+        r.warn("unknown section " + quoted(sections[i]) + "; its entries are ignored");
     if (sections)
         free_config_entries(&sections);
 }
+
+// A byte-order mark some editors put first; the file's text starts after it.
+static const char UTF8_BOM[] = "\xef\xbb\xbf";
 
 void read_settings_file(const std::string &path, Settings &settings, std::FILE *warnings)
 {
     if (path.empty())
         return;
-    const Reader r{path, warnings};
+    Reader r{printable_text(path), warnings};
     std::vector<char> bytes;
     bool missing = false;
     const std::string problem = read_small_file(path, bytes, missing);
@@ -205,16 +346,17 @@ void read_settings_file(const std::string &path, Settings &settings, std::FILE *
         r.warn("the file " + problem + "; using the defaults");
         return;
     }
-    if (bytes.empty())
-        return;
-    // The library's UTF-8 reader may look a few bytes past a last character
-    // that is cut short: zeros after the end, not counted, keep it inside.
-    const int length = (int)bytes.size();
-    bytes.resize(bytes.size() + 8, '\0');
-    // The library's parser on a config state of our own, so the library's
-    // own allegro.cfg is back in force afterwards.
-    push_config_state();
-    set_config_data(bytes.data(), length);
-    read_entries(r, settings);
-    pop_config_state();
+    size_t start = 0;
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), UTF8_BOM, 3) == 0)
+        start = 3;
+    const std::string lines = readable_lines(r, bytes.data() + start, bytes.size() - start);
+    if (!lines.empty()) {
+        // The library's parser on a config state of our own, so the
+        // library's own allegro.cfg is back in force afterwards.
+        push_config_state();
+        set_config_data(lines.data(), (int)lines.size());
+        read_entries(r, settings);
+        pop_config_state();
+    }
+    r.finish();
 }

@@ -36,12 +36,15 @@ bool parse_max_fps(const char *text, int &max_fps);
 bool parse_yes_no(const char *text, bool &value);
 
 // $XDG_CONFIG_HOME/vorlen/vorlen.cfg, or ~/.config/vorlen/vorlen.cfg; empty
-// when neither can be formed (no HOME).
+// when neither can be formed (each only counts when it is an absolute path).
 std::string settings_path();
 
 // Reads the file in the library's config format into settings. A missing
-// file is normal; each malformed or unknown entry is named in one warning on
-// `warnings` and leaves its setting as it was. The library must be started.
+// file is normal; each malformed or unknown entry, and each line that is not
+// an entry, a section head, a comment or blank, is named in one warning on
+// `warnings` and leaves its setting as it was. The file's text shows in the
+// warnings with control bytes escaped, and a file with many problems gives
+// the first few and a count of the rest. A UTF-8 byte-order mark is skipped.
 void read_settings_file(const std::string &path, Settings &settings, std::FILE *warnings);
 
 // The scale as the player reads it ("3", "auto").

@@ -5,16 +5,22 @@
 // play screen's enter, polls the keys before each update and notes what the
 // update will read, and after the game adds it to the file. The rules and the
 // pair do not know they are being recorded.
+//
+// The games FILE already holds are kept, as the bytes they were, ahead of
+// this run's; every write puts all of them and every game of the run so far
+// in a new file that replaces FILE whole (see safe_write.h), so a failed
+// write loses nothing and the next one tries again.
 #include <string>
 
 #include "replay/polled_keys.h"
 
-// Whether FILE can be written (its directory takes a new file): "" when it
-// can, else the problem. Asked before any window opens.
-std::string recording_place_problem(const std::string &path);
+// Looks at FILE before any window opens: "" when this run's games can be
+// added to it (a replay, an empty file, or nothing yet), else why not, worded
+// to follow "will not record into FILE: ". FILE is never changed here.
+std::string prepare_recording(const std::string &path);
 
-// Records every game from now on into FILE; the keyboard switches to polling.
-void start_recording(const std::string &path);
+// Records every game from now on; the keyboard switches to polling.
+void start_recording();
 
 // The play screen's edge while recording: the ticks as usual, the keys
 // polled as around it.
@@ -25,5 +31,10 @@ struct RecordingEdge : PolledKeysEdge {
 };
 
 // After the play screen has returned: keeps the game and rewrites FILE with
-// every game so far. A failed write is reported and the game goes on.
+// every game so far. A failed write is reported at once and the game goes on.
 void finish_recorded_game();
+
+// The run is ending: a game still in progress is kept as interrupted, then,
+// when any game of the run is not in FILE, one line says how many. 0 when
+// every game is kept, else 1. Between two ticks only.
+int end_recording();

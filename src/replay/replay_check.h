@@ -20,25 +20,33 @@ struct GameCheck {
 
 // Runs the game: PlayScreen::enter, srand(seed), then per tick the recorded
 // keys and PlayScreen::update. It must not finish before end_tick, must have
-// finished at end_tick, every checkpoint and the final digest, score and
-// ending must agree. The nine keys are left up afterwards.
+// finished at end_tick (an interrupted game: must not finish at all), every
+// checkpoint and the final digest, score and ending must agree. The nine
+// keys are left up afterwards.
 GameCheck check_game(const ReplayGame &game);
+
+// The same for a game read in place from a validated file, its masks taken
+// from the run entries as the ticks go: nothing is allocated for its ticks.
+GameCheck check_game(const GameInFile &game);
 
 // Makes the record of a game from a seed and the key masks of each tick by
 // running the real rules over all of `keys`. end_tick is the first tick after
-// which the game was finished (0 when it never finished: then the record is
-// not a valid game); ticks after it are run too, as the last frame of a real
-// game runs the ticks still pending. The ending is TIME_UP when the clock
-// had run out by the last tick (the game-over screen shows), else
-// LEFT_WITH_ESC. The nine keys are left up afterwards.
+// which the game was finished; ticks after it are run too, as the last frame
+// of a real game runs the ticks still pending. The ending is TIME_UP when the
+// clock had run out by the last tick (the game-over screen shows),
+// LEFT_WITH_ESC when ESC ended it, and INTERRUPTED (end_tick 0) when it
+// never ended, as a game cut short by the end of the run. The nine keys are
+// left up afterwards.
 ReplayGame record_game(std::uint32_t seed, const std::vector<std::uint16_t> &keys);
 
 // --check-replay PATH: a file problem goes to stderr as
 // "vorlen: cannot read replay PATH: the file <problem>" and gives 1; else one
 // line per game on stdout, "game N: score S ok" or "... MISMATCH at tick T"
-// or "... MISMATCH", giving 0 when every game is ok and 3 otherwise; the
-// reason of each mismatch goes to stderr as "vorlen: game N of PATH: ...".
-// A file of no games prints "PATH holds no games" and gives 0.
+// or "... MISMATCH", with " (interrupted)" after it for an interrupted game,
+// giving 0 when every game is ok and 3 otherwise; the reason of each
+// mismatch goes to stderr as "vorlen: game N of PATH: ...". A file of no
+// games prints "PATH holds no games" and gives 0. The games are checked one
+// at a time in the file's own bytes, so a file costs its size in memory.
 int check_replay_main(const char *path);
 
 // The same, writing to the given streams.

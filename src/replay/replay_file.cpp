@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "replay/replay_keys.h"
+#include "replay/safe_write.h"
 
 std::size_t checkpoint_count_for(std::size_t ticks)
 {
@@ -35,9 +36,9 @@ static constexpr CrcTable make_crc_table()
 
 static constexpr CrcTable CRC_TABLE = make_crc_table();
 
-std::uint32_t crc32_ieee(const std::uint8_t *data, std::size_t size)
+std::uint32_t crc32_ieee(const std::uint8_t *data, std::size_t size, std::uint32_t previous)
 {
-    std::uint32_t c = 0xFFFFFFFFu;
+    std::uint32_t c = previous ^ 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i)
         c = CRC_TABLE.entry[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
@@ -74,48 +75,60 @@ static void set_u32(std::string &out, std::size_t at, std::uint32_t v)
         out[at + (std::size_t)i] = (char)(std::uint8_t)(v >> (8 * i));
 }
 
-// Runs of equal masks; a run longer than RUN_MAX_TICKS is split.
-static std::vector<std::uint16_t> run_entries(const std::vector<std::uint16_t> &keys)
+void append_game_bytes(std::string &out, const ReplayGame &g)
 {
-    std::vector<std::uint16_t> runs;
+    put_u32(out, g.seed);
+    put_u8(out, (std::uint8_t)g.ending);
+    put_u32(out, g.end_tick);
+    put_u32(out, (std::uint32_t)g.keys.size());
+    put_u32(out, (std::uint32_t)g.score);
+    put_u64(out, g.digest);
+    put_u32(out, (std::uint32_t)g.checkpoints.size());
+    for (std::uint64_t c : g.checkpoints)
+        put_u64(out, c);
+    // Runs of equal masks, each as long as it may be; the count goes first
+    // and is filled in once they are made.
+    const std::size_t count_at = out.size();
+    put_u32(out, 0);
+    std::uint32_t runs = 0;
     std::size_t i = 0;
-    while (i < keys.size()) {
-        const std::uint16_t mask = (std::uint16_t)(keys[i] & REPLAY_KEY_BITS);
+    while (i < g.keys.size()) {
+        const std::uint16_t mask = (std::uint16_t)(g.keys[i] & REPLAY_KEY_BITS);
         std::uint32_t length = 1;
-        while (i + length < keys.size() && length < RUN_MAX_TICKS &&
-               (std::uint16_t)(keys[i + length] & REPLAY_KEY_BITS) == mask)
+        while (i + length < g.keys.size() && length < RUN_MAX_TICKS &&
+               (std::uint16_t)(g.keys[i + length] & REPLAY_KEY_BITS) == mask)
             ++length;
-        runs.push_back((std::uint16_t)(((length - 1) << 9) | mask));
+        put_u16(out, (std::uint16_t)(((length - 1) << 9) | mask));
+        ++runs;
         i += length;
     }
-    return runs;
+    set_u32(out, count_at, runs);
 }
 
-std::string encode_replay(const ReplayFile &file)
+std::string replay_header(std::uint16_t version, std::uint32_t file_length, std::uint32_t game_count)
 {
-    std::string out;
-    out.append(REPLAY_MAGIC, sizeof REPLAY_MAGIC);
-    put_u16(out, REPLAY_VERSION);
-    put_u32(out, 0);  // the file's length, filled in below
-    put_u32(out, (std::uint32_t)file.games.size());
-    for (const ReplayGame &g : file.games) {
-        put_u32(out, g.seed);
-        put_u8(out, (std::uint8_t)g.ending);
-        put_u32(out, g.end_tick);
-        put_u32(out, (std::uint32_t)g.keys.size());
-        put_u32(out, (std::uint32_t)g.score);
-        put_u64(out, g.digest);
-        put_u32(out, (std::uint32_t)g.checkpoints.size());
-        for (std::uint64_t c : g.checkpoints)
-            put_u64(out, c);
-        const std::vector<std::uint16_t> runs = run_entries(g.keys);
-        put_u32(out, (std::uint32_t)runs.size());
-        for (std::uint16_t r : runs)
-            put_u16(out, r);
-    }
+    std::string out(REPLAY_MAGIC, sizeof REPLAY_MAGIC);
+    put_u16(out, version);
+    put_u32(out, file_length);
+    put_u32(out, game_count);
+    return out;
+}
+
+std::string encode_replay(const ReplayFile &file, std::uint16_t version)
+{
+    std::string out = replay_header(version, 0, (std::uint32_t)file.games.size());
+    for (const ReplayGame &g : file.games)
+        append_game_bytes(out, g);
     set_u32(out, 10, (std::uint32_t)(out.size() + REPLAY_CHECKSUM_BYTES));
     put_u32(out, crc32_ieee((const std::uint8_t *)out.data(), out.size()));
     return out;
+}
+
+std::string write_replay_file(const char *path, const ReplayFile &file, std::uint16_t version)
+{
+    const std::string bytes = encode_replay(file, version);
+    FileStamp written;
+    return replace_file(path, {{bytes.data(), bytes.size()}}, NewFileLook(), nullptr, written);
 }
 
 // ---- reading -------------------------------------------------------------
@@ -133,17 +146,31 @@ static bool has(const Reader &r, std::size_t bytes)
     return r.left >= bytes;
 }
 
-static std::uint64_t take_le(Reader &r, int bytes)
+static std::uint64_t get_le(const std::uint8_t *at, int bytes)
 {
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i)
-        v |= (std::uint64_t)r.at[i] << (8 * i);
+        v |= (std::uint64_t)at[i] << (8 * i);
+    return v;
+}
+
+static std::uint64_t take_le(Reader &r, int bytes)
+{
+    const std::uint64_t v = get_le(r.at, bytes);
     r.at += bytes;
     r.left -= (std::size_t)bytes;
     return v;
 }
 
-// What decode_game returns when not even a game's fixed part is left: the
+static const std::uint8_t *skip(Reader &r, std::size_t bytes)
+{
+    const std::uint8_t *start = r.at;
+    r.at += bytes;
+    r.left -= bytes;
+    return start;
+}
+
+// What read_game returns when not even a game's fixed part is left: the
 // file holds fewer games than it claims, which the caller words.
 static const char GAME_MISSING[] = "game missing";
 
@@ -152,72 +179,92 @@ static std::string in_game(const std::string &problem, std::size_t index)
     return problem + " (game " + std::to_string(index + 1) + ")";
 }
 
-// One game from `r`, whose bytes all lie before the checksum. `ticks_so_far`
-// counts the ticks of the games before it against the file's limit.
-static std::string decode_game(Reader &r, std::size_t index, std::uint64_t &ticks_so_far,
-                               ReplayGame &g)
+static bool ending_known(std::uint8_t ending, std::uint16_t version)
+{
+    const std::uint8_t last = version >= 2 ? (std::uint8_t)GameEnding::INTERRUPTED : (std::uint8_t)GameEnding::LEFT_WITH_ESC;
+    return ending >= (std::uint8_t)GameEnding::TIME_UP && ending <= last;
+}
+
+// Where the end tick may lie: a game that ended has its end among its
+// ticks; an interrupted one has none, and at least one tick.
+static std::string end_problem(const GameInFile &g)
+{
+    if (g.ending == GameEnding::INTERRUPTED) {
+        if (g.ticks == 0)
+            return "is interrupted before its first tick";
+        if (g.end_tick != 0)
+            return "is interrupted but has its end at tick " + std::to_string(g.end_tick);
+        return "";
+    }
+    if (g.end_tick < 1 || g.end_tick > g.ticks)
+        return "has its end at tick " + std::to_string(g.end_tick) + ", outside its " + std::to_string(g.ticks) +
+               " ticks";
+    return "";
+}
+
+// One game from `r`, whose bytes all lie before the checksum, checked and
+// read in place. `ticks_so_far` counts the ticks of the games before it
+// against the file's limit.
+static std::string read_game(Reader &r, std::size_t index, std::uint16_t version, std::uint64_t &ticks_so_far,
+                             GameInFile &g)
 {
     if (!has(r, REPLAY_GAME_FIXED_BYTES))
         return GAME_MISSING;
     g.seed = (std::uint32_t)take_le(r, 4);
     const std::uint8_t ending = (std::uint8_t)take_le(r, 1);
     g.end_tick = (std::uint32_t)take_le(r, 4);
-    const std::uint32_t ticks = (std::uint32_t)take_le(r, 4);
+    g.ticks = (std::uint32_t)take_le(r, 4);
     g.score = (std::int32_t)(std::uint32_t)take_le(r, 4);
     g.digest = take_le(r, 8);
-    const std::uint32_t checkpoints = (std::uint32_t)take_le(r, 4);
+    g.checkpoint_count = (std::uint32_t)take_le(r, 4);
 
-    if (ending != (std::uint8_t)GameEnding::TIME_UP && ending != (std::uint8_t)GameEnding::LEFT_WITH_ESC)
+    if (!ending_known(ending, version))
         return in_game("has an unknown ending (" + std::to_string(ending) + ")", index);
     g.ending = (GameEnding)ending;
-    if (ticks > MAX_GAME_TICKS)
-        return in_game("claims " + std::to_string(ticks) + " ticks, more than a replay may hold (" +
+    if (g.ticks > MAX_GAME_TICKS)
+        return in_game("claims " + std::to_string(g.ticks) + " ticks, more than a replay may hold (" +
                            std::to_string(MAX_GAME_TICKS) + ")",
                        index);
-    if (g.end_tick < 1 || g.end_tick > ticks)
-        return in_game("has its end at tick " + std::to_string(g.end_tick) + ", outside its " +
-                           std::to_string(ticks) + " ticks",
+    const std::string end = end_problem(g);
+    if (!end.empty())
+        return in_game(end, index);
+    if (g.checkpoint_count != checkpoint_count_for(g.ticks))
+        return in_game("has " + std::to_string(g.checkpoint_count) + " checkpoints for " + std::to_string(g.ticks) +
+                           " ticks, not " + std::to_string(checkpoint_count_for(g.ticks)),
                        index);
-    if (checkpoints != checkpoint_count_for(ticks))
-        return in_game("has " + std::to_string(checkpoints) + " checkpoints for " + std::to_string(ticks) +
-                           " ticks, not " + std::to_string(checkpoint_count_for(ticks)),
-                       index);
-    if (ticks_so_far + ticks > MAX_FILE_TICKS)
+    if (ticks_so_far + g.ticks > MAX_FILE_TICKS)
         return "holds more ticks than a replay may (" + std::to_string(MAX_FILE_TICKS) + ")";
-    ticks_so_far += ticks;
+    ticks_so_far += g.ticks;
 
-    if (!has(r, (std::size_t)checkpoints * 8))
+    if (!has(r, (std::size_t)g.checkpoint_count * 8))
         return in_game("claims more checkpoints than it holds", index);
-    g.checkpoints.resize(checkpoints);
-    for (std::uint64_t &c : g.checkpoints)
-        c = take_le(r, 8);
+    g.checkpoints = skip(r, (std::size_t)g.checkpoint_count * 8);
 
     if (!has(r, 4))
         return in_game("claims more ticks than it holds", index);
-    const std::uint32_t entries = (std::uint32_t)take_le(r, 4);
-    if (!has(r, (std::size_t)entries * 2))
+    g.run_count = (std::uint32_t)take_le(r, 4);
+    if (!has(r, (std::size_t)g.run_count * 2))
         return in_game("claims more ticks than it holds", index);
-    // Sum the runs before the masks are made, so a lie costs no memory.
+    g.runs = skip(r, (std::size_t)g.run_count * 2);
     std::uint64_t covered = 0;
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint16_t e = (std::uint16_t)(r.at[2 * i] | (r.at[2 * i + 1] << 8));
-        covered += (std::uint64_t)(e >> 9) + 1;
-    }
-    if (covered != ticks)
-        return in_game("has runs covering " + std::to_string(covered) + " ticks, not " +
-                           std::to_string(ticks),
+    for (std::uint32_t i = 0; i < g.run_count; ++i)
+        covered += (std::uint64_t)(run_in_file(g, i) >> 9) + 1;
+    if (covered != g.ticks)
+        return in_game("has runs covering " + std::to_string(covered) + " ticks, not " + std::to_string(g.ticks),
                        index);
-    g.keys.reserve(ticks);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint16_t e = (std::uint16_t)take_le(r, 2);
-        g.keys.insert(g.keys.end(), (std::size_t)(e >> 9) + 1, (std::uint16_t)(e & REPLAY_KEY_BITS));
-    }
     return "";
 }
 
-std::string decode_replay(const std::uint8_t *data, std::size_t size, ReplayFile &out)
+static std::string versions_read()
 {
-    out.games.clear();
+    return OLDEST_REPLAY_VERSION + 1 == REPLAY_VERSION
+               ? "versions " + std::to_string(OLDEST_REPLAY_VERSION) + " and " + std::to_string(REPLAY_VERSION)
+               : "versions " + std::to_string(OLDEST_REPLAY_VERSION) + " to " + std::to_string(REPLAY_VERSION);
+}
+
+std::string validate_replay(const std::uint8_t *data, std::size_t size, ReplayContents &out)
+{
+    out = ReplayContents();
     if (size == 0)
         return "is empty";
     const std::size_t magic_seen = size < sizeof REPLAY_MAGIC ? size : sizeof REPLAY_MAGIC;
@@ -229,9 +276,8 @@ std::string decode_replay(const std::uint8_t *data, std::size_t size, ReplayFile
         return "is cut short";
     Reader r{data + sizeof REPLAY_MAGIC, size - sizeof REPLAY_MAGIC};
     const std::uint16_t version = (std::uint16_t)take_le(r, 2);
-    if (version != REPLAY_VERSION)
-        return "is replay version " + std::to_string(version) + "; this game reads version " +
-               std::to_string(REPLAY_VERSION);
+    if (version < OLDEST_REPLAY_VERSION || version > REPLAY_VERSION)
+        return "is replay version " + std::to_string(version) + "; this game reads " + versions_read();
     const std::uint32_t length = (std::uint32_t)take_le(r, 4);
     const std::uint32_t games = (std::uint32_t)take_le(r, 4);
     if (length < REPLAY_HEADER_BYTES + REPLAY_CHECKSUM_BYTES)
@@ -241,31 +287,85 @@ std::string decode_replay(const std::uint8_t *data, std::size_t size, ReplayFile
     if (size > length)
         return "has " + std::to_string(size - length) + " bytes past its end";
     const std::size_t body = length - REPLAY_CHECKSUM_BYTES;
-    const std::uint32_t stored = (std::uint32_t)(data[body] | (data[body + 1] << 8) |
-                                                 (data[body + 2] << 16) | ((std::uint32_t)data[body + 3] << 24));
-    if (crc32_ieee(data, body) != stored)
+    if (crc32_ieee(data, body) != (std::uint32_t)get_le(data + body, 4))
         return "has a bad checksum";
 
     r.left = body - REPLAY_HEADER_BYTES;
-    // Every game takes more than REPLAY_GAME_FIXED_BYTES, so this bounds the
-    // reservation by the bytes really there.
-    out.games.reserve(games < r.left / REPLAY_GAME_FIXED_BYTES ? games : r.left / REPLAY_GAME_FIXED_BYTES);
     std::uint64_t ticks = 0;
     for (std::uint32_t i = 0; i < games; ++i) {
-        ReplayGame g;
-        std::string problem = decode_game(r, i, ticks, g);
+        GameInFile g;
+        std::string problem = read_game(r, i, version, ticks, g);
         if (problem == GAME_MISSING)
             problem = "claims " + std::to_string(games) + " games but holds " + std::to_string(i);
-        if (!problem.empty()) {
-            out.games.clear();
+        if (!problem.empty())
             return problem;
-        }
-        out.games.push_back(std::move(g));
     }
-    if (r.left != 0) {
-        out.games.clear();
+    if (r.left != 0)
         return "has " + std::to_string(r.left) + " bytes after its last game";
+    out.version = version;
+    out.game_count = games;
+    out.ticks = ticks;
+    out.games = data + REPLAY_HEADER_BYTES;
+    out.games_size = body - REPLAY_HEADER_BYTES;
+    return "";
+}
+
+std::uint64_t checkpoint_in_file(const GameInFile &game, std::size_t i)
+{
+    return get_le(game.checkpoints + 8 * i, 8);
+}
+
+std::uint16_t run_in_file(const GameInFile &game, std::size_t i)
+{
+    return (std::uint16_t)get_le(game.runs + 2 * i, 2);
+}
+
+GameCursor first_game(const ReplayContents &contents)
+{
+    return GameCursor{contents.games, contents.games_size, contents.version};
+}
+
+GameInFile next_game(GameCursor &cursor)
+{
+    // Validated already: read_game finds nothing wrong this time.
+    Reader r{cursor.at, cursor.left};
+    std::uint64_t ticks = 0;
+    GameInFile g;
+    read_game(r, 0, cursor.version, ticks, g);
+    cursor.at = r.at;
+    cursor.left = r.left;
+    return g;
+}
+
+void copy_game(const GameInFile &game, ReplayGame &out)
+{
+    out.seed = game.seed;
+    out.ending = game.ending;
+    out.end_tick = game.end_tick;
+    out.score = game.score;
+    out.digest = game.digest;
+    out.checkpoints.resize(game.checkpoint_count);
+    for (std::size_t i = 0; i < game.checkpoint_count; ++i)
+        out.checkpoints[i] = checkpoint_in_file(game, i);
+    out.keys.clear();
+    out.keys.reserve(game.ticks);
+    for (std::size_t i = 0; i < game.run_count; ++i) {
+        const std::uint16_t e = run_in_file(game, i);
+        out.keys.insert(out.keys.end(), (std::size_t)(e >> 9) + 1, (std::uint16_t)(e & REPLAY_KEY_BITS));
     }
+}
+
+std::string decode_replay(const std::uint8_t *data, std::size_t size, ReplayFile &out)
+{
+    out.games.clear();
+    ReplayContents contents;
+    const std::string problem = validate_replay(data, size, contents);
+    if (!problem.empty())
+        return problem;
+    out.games.resize(contents.game_count);
+    GameCursor cursor = first_game(contents);
+    for (ReplayGame &g : out.games)
+        copy_game(next_game(cursor), g);
     return "";
 }
 
@@ -276,9 +376,9 @@ static std::string with_errno(const char *what, int err)
     return std::string(what) + " (" + std::strerror(err) + ")";
 }
 
-std::string read_replay_file(const char *path, ReplayFile &out)
+std::string load_replay_bytes(const char *path, std::vector<std::uint8_t> &bytes)
 {
-    out.games.clear();
+    bytes.clear();
     // Non-blocking, so a FIFO opens at once and is refused below.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -298,7 +398,7 @@ std::string read_replay_file(const char *path, ReplayFile &out)
         return "is too large to be a replay";
     }
     // One byte more than the size seen, to notice a file still growing.
-    std::vector<std::uint8_t> bytes((std::size_t)st.st_size + 1);
+    bytes.resize((std::size_t)st.st_size + 1);
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -307,6 +407,7 @@ std::string read_replay_file(const char *path, ReplayFile &out)
         if (n < 0) {
             const int err = errno;
             close(fd);
+            bytes.clear();
             return with_errno("cannot be read", err);
         }
         if (n == 0)
@@ -314,58 +415,40 @@ std::string read_replay_file(const char *path, ReplayFile &out)
         got += (std::size_t)n;
     }
     close(fd);
-    if (got > (std::size_t)st.st_size)
+    if (got > (std::size_t)st.st_size) {
+        bytes.clear();
         return "changed while it was read";
-    return decode_replay(bytes.data(), got, out);
-}
-
-static bool write_all(int fd, const std::string &bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (std::size_t)n;
     }
-    return true;
+    bytes.resize(got);
+    return "";
 }
 
-// The directory's own entry, so the rename survives a crash too.
-static void sync_directory_of(const std::string &path)
+std::string read_replay_file(const char *path, ReplayFile &out)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
-std::string write_replay_file(const char *path, const ReplayFile &file)
-{
-    const std::string bytes = encode_replay(file);
-    const std::string tmp = std::string(path) + ".tmp";
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return with_errno(("cannot create " + tmp).c_str(), errno);
-    std::string problem;
-    errno = 0;
-    if (!write_all(fd, bytes))
-        problem = with_errno(("cannot write " + tmp).c_str(), errno ? errno : EIO);
-    else if (fsync(fd) != 0)
-        problem = with_errno(("cannot sync " + tmp).c_str(), errno);
-    if (close(fd) != 0 && problem.empty())
-        problem = with_errno(("cannot close " + tmp).c_str(), errno);
-    if (problem.empty() && rename(tmp.c_str(), path) != 0)
-        problem = with_errno(("cannot rename " + tmp + " into place").c_str(), errno);
-    if (!problem.empty()) {
-        unlink(tmp.c_str());
+    out.games.clear();
+    std::vector<std::uint8_t> bytes;
+    const std::string problem = load_replay_bytes(path, bytes);
+    if (!problem.empty())
         return problem;
-    }
-    sync_directory_of(path);
+    return decode_replay(bytes.data(), bytes.size(), out);
+}
+
+std::string read_replay_game(const char *path, std::size_t number, ReplayGame &out, std::size_t &held)
+{
+    held = 0;
+    std::vector<std::uint8_t> bytes;
+    ReplayContents contents;
+    std::string problem = load_replay_bytes(path, bytes);
+    if (problem.empty())
+        problem = validate_replay(bytes.data(), bytes.size(), contents);
+    if (!problem.empty())
+        return problem;
+    held = contents.game_count;
+    if (number < 1 || number > held)
+        return "";
+    GameCursor cursor = first_game(contents);
+    for (std::size_t i = 1; i < number; ++i)
+        next_game(cursor);
+    copy_game(next_game(cursor), out);
     return "";
 }

@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The replay file: what a recorded game is, its byte format (described in
-// docs/replay-format.md), and its one reader and one writer.
+// docs/replay-format.md), and its one reader and one writer. A file is
+// checked whole first, without allocating; its games are then read one at a
+// time, straight from its bytes or into a reused record.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class GameEnding : std::uint8_t { TIME_UP = 1, LEFT_WITH_ESC = 2 };
+// INTERRUPTED: the run ended (a signal, the close button) while the game
+// was still going; it has no end tick. Files of version 1 know only the
+// first two.
+enum class GameEnding : std::uint8_t { TIME_UP = 1, LEFT_WITH_ESC = 2, INTERRUPTED = 3 };
 
 constexpr std::int32_t CHECKPOINT_TICKS = 60;  // a digest after every 60th tick
 
 struct ReplayGame {
     std::uint32_t seed = 0;
     GameEnding ending = GameEnding::TIME_UP;
-    std::uint32_t end_tick = 0;                 // 1-based tick whose update ended the game
+    std::uint32_t end_tick = 0;                 // 1-based tick whose update ended the game; 0 if interrupted
     std::vector<std::uint16_t> keys;            // one 9-bit mask per tick; keys.size() == ticks run
     std::vector<std::uint64_t> checkpoints;     // play_state_digest() after tick 60, 120, ...
     std::int32_t score = 0;                     // final score
@@ -26,7 +31,8 @@ struct ReplayFile {
 };
 
 constexpr char REPLAY_MAGIC[8] = {'V', 'O', 'R', 'L', 'E', 'N', 'R', 'P'};
-constexpr std::uint16_t REPLAY_VERSION = 1;
+constexpr std::uint16_t REPLAY_VERSION = 2;         // what the writer writes
+constexpr std::uint16_t OLDEST_REPLAY_VERSION = 1;  // the reader reads this one to REPLAY_VERSION
 constexpr std::size_t REPLAY_HEADER_BYTES = 18;    // magic, version, file length, game count
 constexpr std::size_t REPLAY_CHECKSUM_BYTES = 4;
 constexpr std::size_t REPLAY_GAME_FIXED_BYTES = 29; // seed .. checkpoint count
@@ -40,23 +46,96 @@ constexpr std::uint64_t MAX_FILE_TICKS = 1u << 24;
 std::size_t checkpoint_count_for(std::size_t ticks);
 
 // CRC-32 with the zlib/IEEE polynomial (reflected 0xEDB88320, initial and
-// final value 0xFFFFFFFF), as stored at the end of every replay.
-std::uint32_t crc32_ieee(const std::uint8_t *data, std::size_t size);
+// final value 0xFFFFFFFF), as stored at the end of every replay. As zlib's
+// crc32(), it continues from the CRC of the bytes before: pass that as
+// `previous` (0 to start).
+std::uint32_t crc32_ieee(const std::uint8_t *data, std::size_t size, std::uint32_t previous = 0);
 
-// The bytes of a file. Masks are stored with their nine key bits only.
-std::string encode_replay(const ReplayFile &file);
+// ---- writing -------------------------------------------------------------
 
-// "" when the bytes are a valid replay (then `out` holds it), else what is
-// wrong, worded to follow "the file ", e.g. "is cut short".
+// One game's bytes added to `out`. Masks are stored with their nine key bits only.
+void append_game_bytes(std::string &out, const ReplayGame &game);
+
+// The 18 bytes before the games.
+std::string replay_header(std::uint16_t version, std::uint32_t file_length, std::uint32_t game_count);
+
+// The bytes of a whole file. Version 1 is for files whose games it can
+// hold (none interrupted); the game writes REPLAY_VERSION.
+std::string encode_replay(const ReplayFile &file, std::uint16_t version = REPLAY_VERSION);
+
+// Writes the whole file at PATH through a new file beside it, renamed into
+// place (replace_file), so PATH is either the old file or the whole new
+// one. "" when written, else the problem.
+std::string write_replay_file(const char *path, const ReplayFile &file, std::uint16_t version = REPLAY_VERSION);
+
+// ---- reading -------------------------------------------------------------
+
+// A file checked whole: the bytes of its games still lie in the caller's
+// buffer, between the header and the checksum.
+struct ReplayContents {
+    std::uint16_t version = 0;
+    std::uint32_t game_count = 0;
+    std::uint64_t ticks = 0;               // of all its games together
+    const std::uint8_t *games = nullptr;   // the first game's first byte
+    std::size_t games_size = 0;            // the bytes of all its games
+};
+
+// "" when the bytes are a valid replay, every game's fields and lengths
+// checked; else what is wrong, worded to follow "the file ", e.g. "is cut
+// short". Allocates nothing for the games.
+std::string validate_replay(const std::uint8_t *data, std::size_t size, ReplayContents &out);
+
+// One game as it lies in a validated file: its fields read, its checkpoints
+// (u64 each) and run entries (u16 each) left in the file's bytes.
+struct GameInFile {
+    std::uint32_t seed = 0;
+    GameEnding ending = GameEnding::TIME_UP;
+    std::uint32_t end_tick = 0;
+    std::uint32_t ticks = 0;
+    std::int32_t score = 0;
+    std::uint64_t digest = 0;
+    std::uint32_t checkpoint_count = 0;
+    const std::uint8_t *checkpoints = nullptr;
+    std::uint32_t run_count = 0;
+    const std::uint8_t *runs = nullptr;
+};
+
+// Checkpoint i (0-based) of a game in a file.
+std::uint64_t checkpoint_in_file(const GameInFile &game, std::size_t i);
+
+// Run entry i of a game in a file: bits 0..8 the mask, 9..15 the length - 1.
+std::uint16_t run_in_file(const GameInFile &game, std::size_t i);
+
+// The games of validated contents, in order, read in place.
+struct GameCursor {
+    const std::uint8_t *at = nullptr;
+    std::size_t left = 0;
+    std::uint16_t version = 0;
+};
+GameCursor first_game(const ReplayContents &contents);
+// The next game; call it no more often than the contents hold games.
+GameInFile next_game(GameCursor &cursor);
+
+// A game of a file as a record in memory, its masks one per tick. `out`'s
+// vectors are reused, so reading game after game into one record allocates
+// only when a game is longer than all before it.
+void copy_game(const GameInFile &game, ReplayGame &out);
+
+// Validates, then copies every game into `out` (a refused file leaves it
+// empty). For small files: a large one is better read game by game.
 std::string decode_replay(const std::uint8_t *data, std::size_t size, ReplayFile &out);
 
-// As decode_replay, for a file on disk; also "cannot be opened (...)",
-// "is not a regular file" and "is too large to be a replay". Never blocks on
-// a FIFO.
+// The bytes of a file on disk, for validate_replay: "cannot be opened
+// (...)", "cannot be read (...)", "is not a regular file", "is too large to
+// be a replay" or "changed while it was read" when they cannot be had.
+// Never blocks on a FIFO.
+std::string load_replay_bytes(const char *path, std::vector<std::uint8_t> &bytes);
+
+// load_replay_bytes, then decode_replay.
 std::string read_replay_file(const char *path, ReplayFile &out);
 
-// Writes PATH.tmp beside PATH, syncs it and renames it into place, so PATH is
-// either the old file or the whole new one. On failure the tmp is removed,
-// PATH is untouched and the problem is returned (worded to follow
-// "cannot write PATH: "); "" when written.
-std::string write_replay_file(const char *path, const ReplayFile &file);
+// Game NUMBER (1-based) of the file at PATH copied into `out`, the other
+// games left in the file's bytes; `held` is how many games the file holds
+// (when fewer than NUMBER, `out` is left as it was). "" or the problem, as
+// load_replay_bytes and validate_replay word it.
+std::string read_replay_game(const char *path, std::size_t number, ReplayGame &out, std::size_t &held);

@@ -9,10 +9,17 @@
 #include "replay/polled_keys.h"
 #include "replay/replay_keys.h"
 
+// At most this many of the ticks after the recorded end run in one frame.
+// A real game's last frame ran a few of them (a minute's worth only after a
+// minute's stall); a file may claim millions, and between slices the loop
+// draws, looks at the player's ESC and acts on a signal or the close button.
+constexpr std::size_t AFTER_END_TICKS_PER_FRAME = 3600;
+
 namespace {
 struct Replay {
     const ReplayGame *game = nullptr;
     std::size_t tick = 0;
+    std::size_t after_end_this_frame = 0;
     bool abandoned = false;
     bool player_esc_latch = true;  // ESC held: not a fresh press until released
 };
@@ -35,6 +42,7 @@ void ReplayEdge::entered()
 {
     std::srand(shown.game->seed);
     shown.tick = 0;
+    shown.after_end_this_frame = 0;
     poll_keyboard();
     shown.player_esc_latch = key[KEY_ESC] != 0;
     clear_keybuf();
@@ -46,14 +54,26 @@ bool ReplayEdge::finished()
     return shown.abandoned || shown.tick >= shown.game->keys.size();
 }
 
+static bool after_the_end()
+{
+    return shown.game->end_tick != 0 && shown.tick >= shown.game->end_tick;
+}
+
+bool ReplayedPlayScreen::is_finished()
+{
+    const bool running_after_the_end = after_the_end() && !ReplayEdge::finished();
+    return PlayScreen::is_finished() && !running_after_the_end;
+}
+
 // Ticks follow the timer, except the ones the recorded game's last frame ran
-// after its end: they run at once, in that same frame, as they did.
+// after its end: they run at once, in that same frame, as they did (a slice
+// of them a frame when there are very many).
 bool ReplayEdge::tick_pending()
 {
     if (finished())
         return false;
-    if (shown.game->end_tick != 0 && shown.tick >= shown.game->end_tick)
-        return true;
+    if (after_the_end())
+        return shown.after_end_this_frame < AFTER_END_TICKS_PER_FRAME;
     return tick_counter.load() > 0;
 }
 
@@ -64,6 +84,8 @@ void ReplayEdge::before_update()
 
 void ReplayEdge::after_update()
 {
+    if (after_the_end())
+        ++shown.after_end_this_frame;
     ++shown.tick;
     if (tick_counter.load() > 0)
         tick_counter.fetch_sub(1);
@@ -75,6 +97,7 @@ void ReplayEdge::after_update()
 // the thrust marks show what was held.
 void ReplayEdge::before_draw()
 {
+    shown.after_end_this_frame = 0;
     poll_keyboard();
     bool pressed = false;
     while (keypressed())

@@ -5,7 +5,9 @@
 // the recorded seed, feeds the recorded keys before each update, runs the
 // ticks that the last frame ran past the game's end in one frame, as they
 // were, and watches for the player's ESC, which leaves the replay. The
-// player's other keys never reach the game.
+// player's other keys never reach the game. An interrupted game is shown up
+// to its last tick, and the replay ends there.
+#include "play/play_state.h"
 #include "replay/replay_file.h"
 
 // Shows this game from now on; the keyboard switches to polling.
@@ -18,6 +20,13 @@ struct ReplayEdge {
     static void before_update();
     static void after_update();
     static void before_draw();
+};
+
+// The play screen as a replay shows it: over when the game is, except
+// while the ticks its last frame ran after the end are still being run,
+// a slice a frame.
+struct ReplayedPlayScreen : PlayScreen {
+    static bool is_finished();
 };
 
 // The player left the replay with ESC.

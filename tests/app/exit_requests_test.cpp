@@ -104,6 +104,34 @@ TEST_P(NotedRequest, EndsTheLoopAsAsked)
 INSTANTIATE_TEST_SUITE_P(Table, NotedRequest, testing::ValuesIn(request_cases),
                          [](const testing::TestParamInfo<RequestCase> &info) { return info.param.name; });
 
+int last_words_status;
+
+int say_last_words()
+{
+    std::fprintf(stderr, "last words\n");
+    return last_words_status;
+}
+
+// The last words are said before any end; the close button ends with the
+// status they give, a signal by the signal whatever they give.
+TEST_P(NotedRequest, LastWordsComeBeforeTheEnd)
+{
+    const int request = GetParam().request;
+    for (const int status : {0, 1}) {
+        SCOPED_TRACE(status);
+        const std::function<bool(int)> ends = request == CLOSE_BUTTON ? testing::ExitedWithCode(status)
+                                                                       : ends_as(request);
+        EXPECT_EXIT(
+            {
+                last_words_status = status;
+                set_last_words(say_last_words);
+                exit_request.store(request);
+                run_screen<SmallScreen>();
+            },
+            ends, "^last words\n$");
+    }
+}
+
 class RaisedSignal : public ExitRequests, public testing::WithParamInterface<RequestCase> {};
 
 // A real signal in the middle of a frame: the frame is finished and shown,

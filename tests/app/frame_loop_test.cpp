@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/presentation.h"
 #include "core/flags.h"
 #include "core/resources.h"
 #include "support/headless.h"
@@ -20,6 +21,7 @@ struct Script {
     bool finish_in_enter;  // enter already sets quit_requested
     int flag_at_update;    // this update (1 = first) sets quit_requested; 0 = none
     int ticks_arriving;    // ticks added to the counter during the first update
+    int ticks_each_ask = 0;  // ticks added at each is_finished, as a timer would
 };
 
 Script script;
@@ -52,6 +54,7 @@ struct RecordingScreen {
     static bool is_finished()
     {
         ++asks;
+        tick_counter.fetch_add(script.ticks_each_ask);
         // The previous frame's picture must be on the display by now.
         if (draws > 0 && getpixel(screen, 0, 0) == marker(draws))
             calls.push_back("shown");
@@ -86,6 +89,7 @@ struct LoopCase {
     Script script;
     std::vector<std::string> expected;
     int ticks_left;
+    int max_fps = 0;
 };
 
 void PrintTo(const LoopCase &c, std::ostream *os)
@@ -110,6 +114,7 @@ protected:
     }
     void TearDown() override
     {
+        use_presentation(1, 0);
         mouse_driver = saved_driver;
         quit_requested = false;
         tick_counter.store(0);
@@ -123,6 +128,7 @@ TEST_P(FrameLoop, CallsTheScreenInFrameOrder)
     const LoopCase &c = GetParam();
     script = c.script;
     tick_counter.store(c.pending);
+    use_presentation(1, c.max_fps);
 
     run_screen<RecordingScreen>();
 
@@ -152,6 +158,21 @@ const LoopCase loop_cases[] = {
     {"FinishedRightAfterEnterDrawsNothing", 2, {1000, true, 0, 0},
      {"enter on black", "finished?"},
      2},
+    // A tick comes before every pass. Without a cap each pass draws; at one
+    // frame a second the first frame is due at once and the next not for a
+    // second, while every tick still runs in its pass.
+    {"TickEachPassNoCap", 0, {4, false, 0, 0, 1},
+     {"enter on black", "finished?", "poll", "update", "draw",
+      "shown", "finished?", "poll", "update", "draw",
+      "shown", "finished?", "poll", "update", "draw",
+      "shown", "finished?"},
+     1, 0},
+    {"TickEachPassUnderACapDrawsOnlyWhenDue", 0, {4, false, 0, 0, 1},
+     {"enter on black", "finished?", "poll", "update", "draw",
+      "shown", "finished?", "poll", "update",
+      "shown", "finished?", "poll", "update",
+      "shown", "finished?"},
+     1, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameLoop, testing::ValuesIn(loop_cases),

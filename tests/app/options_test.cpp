@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <getopt.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -134,7 +135,14 @@ const LineCase line_cases[] = {
     {"UnknownLongWithValue", {"--bogus=1"}, "unrecognized option '--bogus=1'"},
     {"UnknownShort", {"-x"}, "invalid option -- 'x'"},
     {"UnknownAfterGood", {"--window", "-q"}, "invalid option -- 'q'"},
-    {"AmbiguousAbbreviation", {"--re", "x"}, "unrecognized option '--re'"},
+    // As glibc's getopt_long words it: the word as given, then its candidates.
+    {"AmbiguousAbbreviation", {"--re", "x"}, "option '--re' is ambiguous; possibilities: '--record' '--replay'"},
+    {"AmbiguousWithValue", {"--r=x"}, "option '--r=x' is ambiguous; possibilities: '--record' '--replay'"},
+    {"AmbiguousAfterGood", {"--window", "--re", "x"},
+     "option '--re' is ambiguous; possibilities: '--record' '--replay'"},
+    {"UniqueAbbreviationOfOneOfThem", {"--rec", "x"}, "", RunMode::PLAY, {}, {}, {}, "x"},
+    {"UnknownPrefixIsNotAmbiguous", {"--rex"}, "unrecognized option '--rex'"},
+    {"HelpBeforeAmbiguous", {"--help", "--re"}, "", RunMode::HELP},
     // A known option given a value it does not take is not an unknown one.
     {"ValueForAFlag", {"--window=yes"}, "option '--window' doesn't allow an argument"},
     {"MissingScale", {"--scale"}, "option '--scale' requires an argument"},
@@ -172,6 +180,13 @@ const LineCase line_cases[] = {
      "--replay and --check-replay take one file, once"},
     {"SameReplayTwice", {"--check-replay", "a.rec", "--check-replay", "a.rec"},
      "--replay and --check-replay take one file, once"},
+    // A recording that could keep nothing, or only one of two files, is refused.
+    {"RecordEmpty", {"--record", ""}, "invalid value '' for --record (a file name)"},
+    {"RecordEmptyJoined", {"--window", "--record="}, "invalid value '' for --record (a file name)"},
+    {"RecordTwice", {"--record", "a.rec", "--record", "b.rec"}, "--record takes one file, once"},
+    {"SameRecordTwice", {"--record=a.rec", "--record", "a.rec"}, "--record takes one file, once"},
+    {"HelpOverRecordTwice", {"--record", "a.rec", "--help", "--record", "b.rec"}, "", RunMode::HELP, {}, {}, {},
+     "b.rec"},
 };
 
 class CommandLines : public testing::TestWithParam<LineCase> {};
@@ -219,6 +234,20 @@ TEST(CommandLine, UsageErrorNamesTheProblemAndTheHelp)
     const CommandLine cl = parse({"--scale", "9"});
     EXPECT_EQ(printed([&](std::FILE *f) { print_usage_error(cl, f); }),
               "vorlen: invalid value '9' for --scale" + TRY_SCALE + "\nTry 'vorlen --help' for more information.\n");
+}
+
+// What glibc's getopt_long itself prints for a word, over the same options.
+std::string getopt_says(const std::vector<std::string> &words);
+
+// An ambiguous abbreviation reads as the GNU tools' own message does.
+TEST(CommandLine, AmbiguityIsWordedAsGetoptWordsIt)
+{
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"--re", "x"}, std::vector<std::string>{"--r=x"}}) {
+        const CommandLine cl = parse(words);
+        const std::string ours = printed([&](std::FILE *f) { print_usage_error(cl, f); });
+        EXPECT_EQ(ours.substr(0, ours.find('\n') + 1), getopt_says(words)) << words[0];
+    }
 }
 
 // The file's choices, then the command line's.
@@ -280,6 +309,33 @@ const KnownOption KNOWN_OPTIONS[] = {
     {"game", "2"},          {"check-replay", "a.rec"},
 };
 
+std::string getopt_says(const std::vector<std::string> &words)
+{
+    // Each its own value: getopt takes options that all do the same as one.
+    std::vector<option> longs;
+    for (const KnownOption &o : KNOWN_OPTIONS)
+        longs.push_back({o.name, o.value ? required_argument : no_argument, nullptr, 256 + (int)longs.size()});
+    longs.push_back({nullptr, 0, nullptr, 0});
+    std::vector<std::string> storage;
+    std::vector<char *> argv = argv_of(storage, words);
+    std::FILE *said = std::tmpfile();
+    std::fflush(stderr);
+    const int saved_stderr = dup(STDERR_FILENO);
+    dup2(fileno(said), STDERR_FILENO);
+    opterr = 1;
+    optind = 0;
+    while (getopt_long((int)storage.size(), argv.data(), "h", longs.data(), nullptr) != -1) {
+    }
+    opterr = 0;
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+    std::rewind(said);
+    std::string text;
+    for (int c; (c = std::fgetc(said)) != EOF;)
+        text += (char)c;
+    std::fclose(said);
+    return text;
+}
 
 // The "--name" of every option line of the help text: "  -h, --help ..." or
 // "      --window ...".
@@ -349,12 +405,17 @@ TEST(Help, NamesTheSettingsFileAndItsEntries)
 
 TEST(Help, SaysWhenNoSettingsPathCanBeFormed)
 {
-    const ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-    const ScopedEnv home("HOME", nullptr);
-    const std::string help = printed(print_help);
-    EXPECT_NE(help.find("Settings are read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg (not set, nor HOME)"),
-              std::string::npos)
-        << help;
+    for (const char *home : {(const char *)nullptr, "", "home/ann"}) {
+        SCOPED_TRACE(home ? home : "no HOME");
+        const ScopedEnv xdg("XDG_CONFIG_HOME", "config");
+        const ScopedEnv home_env("HOME", home);
+        const std::string help = printed(print_help);
+        EXPECT_NE(help.find("\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
+                            "$HOME/.config/vorlen/vorlen.cfg, but neither variable is an absolute path\n"),
+                  std::string::npos)
+            << help;
+        EXPECT_EQ(help.find("Settings are read from"), std::string::npos) << help;
+    }
 }
 
 TEST(Version, NamesTheProgramAndItsVersion)

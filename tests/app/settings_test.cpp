@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,11 @@ const PathCase path_cases[] = {
     {"RelativeXdgWithoutHome", "my/cfg", nullptr, ""},
     {"Neither", nullptr, nullptr, ""},
     {"EmptyHome", nullptr, "", ""},
+    // A relative HOME is ignored as a relative XDG_CONFIG_HOME is.
+    {"RelativeHome", nullptr, "home/ann", ""},
+    {"DotHome", nullptr, ".", ""},
+    {"RelativeXdgAndRelativeHome", "my/cfg", "./ann", ""},
+    {"AbsoluteXdgOverRelativeHome", "/cfg", "ann", "/cfg/vorlen/vorlen.cfg"},
 };
 
 class SettingsPath : public testing::TestWithParam<PathCase> {};
@@ -151,7 +157,56 @@ const FileCase file_cases[] = {
     {"NoNewlineAtTheEnd", Kind::TEXT, "max-fps = 75", {FULL, 1, 75}, {}},
     // Bytes that are not UTF-8 at the very end, as a Latin-1 editor leaves them.
     {"Latin1CommentAtTheEnd", Kind::TEXT, "scale = 2\n# caf\xe9", {FULL, 2, 0}, {}},
-    {"Latin1ValueAtTheEnd", Kind::TEXT, "window = \xff", {FULL, 1, 0}, {"'window = "}},
+    {"Latin1ValueAtTheEnd", Kind::TEXT, "window = \xff", {FULL, 1, 0},
+     {"line 1, 'window = \\xff', is not UTF-8 text; it is ignored"}},
+    // Bytes that are not UTF-8 cost their own line only, never the next one.
+    {"Latin1ValueKeepsTheNextLine", Kind::TEXT, "window = \xff\nscale = 2\n", {FULL, 2, 0},
+     {"line 1, 'window = \\xff', is not UTF-8 text; it is ignored"}},
+    {"CutShortCharacterKeepsTheNextLine", Kind::TEXT, "# \xf0\x9f\nwindow = caf\xc3\nmax-fps = 9\n", {FULL, 1, 9},
+     {"line 2, 'window = caf\\xc3', is not UTF-8 text; it is ignored"}},
+    {"SurrogateIsNotUtf8", Kind::TEXT, "scale = \xed\xa0\x80\n", {FULL, 1, 0},
+     {"line 1, 'scale = \\xed\\xa0\\x80', is not UTF-8 text"}},
+    {"OverlongIsNotUtf8", Kind::TEXT, "scale = \xc0\xb2\n", {FULL, 1, 0},
+     {"line 1, 'scale = \\xc0\\xb2', is not UTF-8 text"}},
+
+    // A UTF-8 byte-order mark first is no part of the first entry.
+    {"ByteOrderMark", Kind::TEXT, "\xef\xbb\xbfwindow = yes\nscale = 2\n", {WIN, 2, 0}, {}},
+    {"ByteOrderMarkAlone", Kind::TEXT, "\xef\xbb\xbf", {FULL, 1, 0}, {}},
+    {"ByteOrderMarkBeforeAComment", Kind::TEXT, "\xef\xbb\xbf# mine\r\nmax-fps = 30\r\n", {FULL, 1, 30}, {}},
+
+    // Lines the library would misread or drop are named, with their number.
+    {"NoEquals", Kind::TEXT, "window yes\nscale = 2\n", {FULL, 2, 0},
+     {"line 1, 'window yes', is not 'name = value'; it is ignored"}},
+    {"NameAlone", Kind::TEXT, "scale = 3\n  window\n", {FULL, 3, 0},
+     {"line 2, '  window', is not 'name = value'; it is ignored"}},
+    {"NoName", Kind::TEXT, "= 5\n", {FULL, 1, 0}, {"line 1, '= 5', is not 'name = value'; it is ignored"}},
+    {"LineNumbersCountCrLfOnce", Kind::TEXT, "# one\r\n\r\nscale 2\r\n\n\rfps\r", {FULL, 1, 0},
+     {"line 3, 'scale 2', is not 'name = value'", "line 5, 'fps', is not 'name = value'"}},
+    {"NulInAName", Kind::TEXT, std::string("sca\0le = 2\nmax-fps = 3\n", 23), {FULL, 1, 3},
+     {"line 1, 'sca\\x00le = 2', holds a NUL byte; it is ignored"}},
+    {"NulFirst", Kind::TEXT, std::string("\0scale = 3\n", 11), {FULL, 1, 0},
+     {"line 1, '\\x00scale = 3', holds a NUL byte; it is ignored"}},
+    {"NulInAValue", Kind::TEXT, std::string("window = yes\nscale = 2\0 4\n", 26), {WIN, 1, 0},
+     {"line 2, 'scale = 2\\x00 4', holds a NUL byte; it is ignored"}},
+    {"NulInAComment", Kind::TEXT, std::string("# \0\nscale = 2\n", 14), {FULL, 2, 0},
+     {"line 1, '# \\x00', holds a NUL byte; it is ignored"}},
+
+    // The file's bytes reach the terminal only as text that cannot steer it.
+    {"EscapeInAName", Kind::TEXT, "\x1b]0;owned\x07 = 1\n", {FULL, 1, 0},
+     {"unknown entry '\\x1b]0;owned\\x07'; it is ignored"}},
+    {"EscapeInAValue", Kind::TEXT, "scale = \x1b[2J\x1b[H\n", {FULL, 1, 0},
+     {"'scale = \\x1b[2J\\x1b[H'" + SCALE_WRONG}},
+    {"EscapeInASection", Kind::TEXT, "[\x1b[5m]\nscale = 2\n", {FULL, 1, 0},
+     {"unknown section '[\\x1b[5m]'; its entries are ignored"}},
+    {"DeleteAndC1Controls", Kind::TEXT, "max-fps = 1\x7f\xc2\x9b""2\n", {FULL, 1, 0},
+     {"'max-fps = 1\\x7f\\xc2\\x9b2'" + FPS_WRONG}},
+    {"TabAndLettersStay", Kind::TEXT, "max-fps = caf\xc3\xa9\t\xe2\x82\xac\n", {FULL, 1, 0},
+     {"'max-fps = caf\xc3\xa9\t\xe2\x82\xac'" + FPS_WRONG}},
+    {"LongLineIsCutShort", Kind::TEXT, std::string(5000, 'x') + "\n", {FULL, 1, 0},
+     {"line 1, '" + std::string(60, 'x') + "'..., is not 'name = value'; it is ignored"}},
+    // A cut inside a character goes back to its start: no half is shown.
+    {"CutBetweenCharacters", Kind::TEXT, "scale = " + std::string(51, 'x') + "\xc3\xa9\xc3\xa9\n", {FULL, 1, 0},
+     {"'scale = " + std::string(51, 'x') + "'..." + SCALE_WRONG}},
 };
 
 std::vector<std::string> lines_of(const std::string &text)
@@ -166,6 +221,16 @@ std::vector<std::string> lines_of(const std::string &text)
         start = end + 1;
     }
     return lines;
+}
+
+// Bytes that would reach a terminal as controls: all below 0x20 but tab and
+// the line ends, and DEL.
+int raw_control_bytes(const std::string &text)
+{
+    int n = 0;
+    for (unsigned char c : text)
+        n += (c < 0x20 && c != '\t' && c != '\n') || c == 0x7f;
+    return n;
 }
 
 // A scratch directory per test, removed afterwards.
@@ -242,8 +307,10 @@ TEST_P(SettingsFiles, GiveTheirSettingsAndWarnings)
     const FileCase &c = GetParam();
     make(c.kind, c.text);
     Settings settings;
-    const std::vector<std::string> warnings = lines_of(read_guarded(settings));
+    const std::string printed = read_guarded(settings);
+    const std::vector<std::string> warnings = lines_of(printed);
 
+    EXPECT_EQ(raw_control_bytes(printed), 0) << printed;
     EXPECT_EQ(settings.display, c.expected.display);
     EXPECT_EQ(settings.scale, c.expected.scale);
     EXPECT_EQ(settings.max_fps, c.expected.max_fps);
@@ -258,6 +325,62 @@ TEST_P(SettingsFiles, GiveTheirSettingsAndWarnings)
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFiles, testing::ValuesIn(file_cases),
                          [](const testing::TestParamInfo<FileCase> &info) { return info.param.name; });
+
+// A file full of problems gives the first ten and one line counting the rest.
+TEST_F(SettingsFile, ManyProblemsGiveTenWarningsAndACount)
+{
+    struct LimitCase {
+        const char *name;
+        std::string text;
+        std::string last;   // the last line; empty: the tenth warning is last
+    };
+    std::string junk_lines[3];
+    for (int i = 0; i < 6003; ++i) {
+        const std::string line = "junk " + std::to_string(i) + "\n";
+        if (i < 10)
+            junk_lines[0] += line;
+        if (i < 11)
+            junk_lines[1] += line;
+        junk_lines[2] += line;
+    }
+    std::mt19937 random(7);
+    std::string noise;
+    for (int i = 0; i < 60000; ++i)
+        noise += (char)random();
+    const std::string more = "vorlen: warning: ... and ";
+    const LimitCase cases[] = {
+        {"ten", junk_lines[0], ""},
+        {"eleven", junk_lines[1], more + "1 more problem in " + path},
+        {"6003 lines", junk_lines[2], more + "5993 more problems in " + path},
+        {"random bytes", noise, more},
+    };
+    for (const LimitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        Settings settings;
+        const std::string printed = read_guarded(settings);
+        const std::vector<std::string> lines = lines_of(printed);
+        EXPECT_EQ(raw_control_bytes(printed), 0);
+        ASSERT_EQ(lines.size(), c.last.empty() ? 10u : 11u) << printed;
+        for (size_t i = 0; i < 10; ++i)
+            EXPECT_EQ(lines[i].rfind("vorlen: warning: " + path + ": ", 0), 0u) << lines[i];
+        if (!c.last.empty()) {
+            EXPECT_EQ(lines[10].rfind(c.last, 0), 0u) << lines[10];
+            EXPECT_EQ(lines[10].find(path), lines[10].size() - path.size()) << lines[10];
+        }
+    }
+}
+
+// The path comes from the environment: it is shown as safely as the file.
+TEST_F(SettingsFile, PathIsShownEscaped)
+{
+    path = dir + "/odd\x1b]0;name\x07.cfg";
+    write("colour = red\n");
+    Settings settings;
+    const std::string printed = read_guarded(settings);
+    EXPECT_EQ(printed,
+              "vorlen: warning: " + dir + "/odd\\x1b]0;name\\x07.cfg: unknown entry 'colour'; it is ignored\n");
+}
 
 TEST_F(SettingsFile, EmptyPathReadsNothing)
 {

@@ -83,6 +83,9 @@ TEST_F(CommandLine, BadWordsEndWithStatusTwoNamingThemAndOpenNoWindow)
         {{"--scale=auto", "--max-fps", "-1"}, {"--max-fps", "'-1'"}},
         {{"--max-fps"}, {"--max-fps"}},
         {{"--window", "stray"}, {"'stray'"}},
+        {{"--re", "x"}, {"'--re'", "ambiguous", "'--record'", "'--replay'"}},
+        {{"--record", ""}, {"--record", "''"}},
+        {{"--record", "a.vrp", "--record", "b.vrp"}, {"--record"}},
     };
     for (const UsageCase &c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -149,6 +152,7 @@ TEST_F(SettingsFile, WindowEntryGivesAManagedWindowAndTheCommandLineOverridesIt)
         {"window = yes\n", {}, true},
         {"window = yes\n", {"--fullscreen"}, false},
         {"fullscreen = no\n", {}, true},
+        {"\xef\xbb\xbfwindow = yes\n", {}, true},
         {"", {}, false},
     };
     for (const DisplayCase &c : cases) {
@@ -190,6 +194,25 @@ TEST_F(SettingsFile, BadEntriesWarnOnceEachAndTheGamePlays)
             EXPECT_NE(err.find(word), std::string::npos) << "not named: " << word << game_output();
         h.kill_game();
     }
+}
+
+// A file written to harm: an escape sequence that would retitle the
+// terminal, and more problems than anyone reads. Ten warnings come, the
+// bytes escaped, then a count of the rest, and the game plays.
+TEST_F(SettingsFile, AHostileFileGivesTenEscapedWarningsAndACount)
+{
+    std::string text = "\x1b]0;owned\x07 = 1\n";
+    for (int i = 0; i < 24; ++i)
+        text += "junk\x1b[2J\n";
+    const std::string path = start_with(text);
+    ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << "game " << h.wait_exit(Ms(0)) << game_output();
+    const std::string err = h.game_stderr();
+    EXPECT_EQ(line_count(err), 11) << game_output();
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << game_output();
+    EXPECT_EQ(err.find('\x07'), std::string::npos) << game_output();
+    EXPECT_NE(err.find("'junk\\x1b[2J'"), std::string::npos) << game_output();
+    EXPECT_NE(err.find("vorlen: warning: ... and 15 more problems in " + path + "\n"), std::string::npos)
+        << game_output();
 }
 
 TEST_F(SettingsFile, AFifoInItsPlaceWarnsAndTheGamePlays)

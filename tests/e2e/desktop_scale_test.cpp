@@ -2,7 +2,8 @@
 // Scaling and the frame cap, seen on the screen: on a 1920x1080 desktop the
 // 640x480 picture shows with each pixel as a block, the same picture the
 // default run shows on a 640x480 desktop; auto picks the largest scale that
-// fits; on a 640x480 desktop auto is no option at all.
+// fits, and so does a scale too large for the desktop; on a 640x480 desktop
+// auto is no option at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,9 +243,9 @@ TEST_F(Scaling, WindowAtScaleTwoIs1280x960AndButtonOneEndsTheIntro)
     }
 }
 
-// A 1920x1440 window does not fit the screen: what shows of it is the
-// picture's top 360 rows in 3x3 blocks.
-TEST_F(Scaling, WindowAtScaleThreeShowsItsVisibleRowsInBlocks)
+// A 1920x1440 window would not fit the 1920x1080 desktop: scale 3 falls
+// back to the 2 that auto picks there, with the warning full screen gives.
+TEST_F(Scaling, WindowAtScaleThreeFallsBackToTwo)
 {
     see_default_pictures();
     ASSERT_FALSE(HasFatalFailure());
@@ -254,14 +255,15 @@ TEST_F(Scaling, WindowAtScaleThreeShowsItsVisibleRowsInBlocks)
     const unsigned long window = big.wait_for_game_window(STEP_LIMIT);
     ASSERT_NE(window, 0u) << "game " << big.wait_exit(Ms(0)) << big_output();
     const WindowInfo info = big.window_info(window);
-    EXPECT_EQ(info.width, 1920);
-    EXPECT_EQ(info.height, 1440);
-    const Placement p{info.x, info.y, 3};
+    EXPECT_EQ(info.width, 1280);
+    EXPECT_EQ(info.height, 960);
+    const Placement p{info.x, info.y, 2};
     expect_scaled(p, default_intro, "intro", false);
     ASSERT_FALSE(HasFatalFailure());
     big.move_mouse(960, 540);
     big.hold_key("x");
     expect_scaled(p, default_title, "title", false);
+    EXPECT_EQ(big.game_stderr(), "vorlen: warning: scale 3 does not fit the 1920x1080 desktop; using 2\n");
 }
 
 // On a 640x480 desktop auto is 1: the same full-screen window and the same

@@ -5,12 +5,17 @@
 // before any window is asked for.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "e2e/replay_support.h"
 #include "e2e/window_harness.h"
@@ -269,10 +274,191 @@ TEST_F(ReplayCli, RecordWhereNoFileCanBeMadeIsRefusedWithStatusOne)
     for (const std::string &path : {std::string("/nonexistent/dir/x.vrp"), scratch_ + "/missing/x.vrp",
                                     not_a_dir + "/x.vrp"}) {
         SCOPED_TRACE(path);
-        expect_refused(run_game_cli({"--record", path}, RUN_LIMIT), path, "cannot write");
+        expect_refused(run_game_cli({"--record", path}, RUN_LIMIT), path,
+                       "will not record into " + path + ": its directory cannot take a new file");
     }
     EXPECT_FALSE(file_exists("/nonexistent"));
     EXPECT_FALSE(file_exists(scratch_ + "/missing"));
+    EXPECT_EQ(read_file(not_a_dir), "x");
+}
+
+// What is at a name, a link there not followed: its kind, mode, size and
+// bytes; "nothing" when nothing is.
+std::string look_at(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return "nothing";
+    std::string look = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                       std::to_string(st.st_ino);
+    if (S_ISREG(st.st_mode))
+        look += " " + read_file(path);
+    return look;
+}
+
+// --record onto anything that is no replay the player may add to: refused
+// with one line and status 1 before any window, and left exactly as it was
+// (a FIFO is not waited on, a device not opened for writing).
+TEST_F(ReplayCli, RecordRefusesWhatItMustNotReplace)
+{
+    const std::string replay = read_file(fixtures_dir() + "/every_key.vrp");
+    std::string damaged = replay;
+    damaged[200] = static_cast<char>(damaged[200] ^ 0x20);
+    const std::string read_only = place("read_only.vrp", replay);
+    ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+    ASSERT_EQ(symlink(read_only.c_str(), (scratch_ + "/link.vrp").c_str()), 0);
+    ASSERT_EQ(mkfifo((scratch_ + "/fifo.vrp").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((scratch_ + "/dir.vrp").c_str(), 0755), 0);
+    ASSERT_EQ(mknod((scratch_ + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "mknod needs root";
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {place("notes.txt", "shopping: milk, eggs\n"), "the file is not a vorlen replay"},
+        {place("damaged.vrp", damaged), "the file has a bad checksum"},
+        {place("cut.vrp", replay.substr(0, replay.size() - 1)), "the file is cut short"},
+        {read_only, "it is read-only"},
+        {scratch_ + "/link.vrp", "it is read-only"},
+        {scratch_ + "/fifo.vrp", "it is a FIFO"},
+        {scratch_ + "/dir.vrp", "it is a directory"},
+        {scratch_ + "/null", "it is a device"},
+    };
+    std::vector<std::string> before;
+    for (const auto &c : cases)
+        before.push_back(look_at(c.path));
+    const std::set<std::string> names = [&] {
+        std::set<std::string> n;
+        for (const auto &e : std::filesystem::directory_iterator(scratch_))
+            n.insert(e.path().filename().string());
+        return n;
+    }();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        expect_refused(run_game_cli({"--record", cases[i].path}, RUN_LIMIT), cases[i].path,
+                       "vorlen: will not record into " + cases[i].path + ": " + cases[i].why);
+        EXPECT_EQ(look_at(cases[i].path), before[i]) << "changed";
+    }
+    std::set<std::string> after;
+    for (const auto &e : std::filesystem::directory_iterator(scratch_))
+        after.insert(e.path().filename().string());
+    EXPECT_EQ(after, names) << "a name came or went";
+}
+
+// Another user, who may not write the file or its directory: refused the
+// same way. The tests run as root, who may write anything, so the game is
+// run as the user nobody.
+TEST_F(ReplayCli, RecordRefusesWhatTheUserCannotWrite)
+{
+    if (geteuid() != 0 || !file_exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the game as another user";
+    ASSERT_EQ(chmod(scratch_.c_str(), 0755), 0);
+    const std::string replay = place("games.vrp", read_file(fixtures_dir() + "/every_key.vrp"));
+    ASSERT_EQ(chmod(replay.c_str(), 0644), 0);
+    const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                                "--clear-groups"};
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {replay, "it cannot be written (Permission denied)"},
+        {scratch_ + "/new.vrp", "its directory cannot take a new file (Permission denied)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        expect_refused(run_game_cli({"--record", c.path}, RUN_LIMIT, as_nobody), c.path,
+                       "vorlen: will not record into " + c.path + ": " + c.why);
+    }
+    EXPECT_EQ(read_file(replay), read_file(fixtures_dir() + "/every_key.vrp"));
+    EXPECT_FALSE(file_exists(scratch_ + "/new.vrp"));
+}
+
+// The peak resident memory of `vorlen --check-replay FILE`, its status and
+// the number of lines it printed. The peak is the program's high-water mark
+// (VmHWM), read while it runs: the rusage of a child would also count the
+// pages it shared with this process before it started the game.
+struct CheckCost {
+    ExitResult result;
+    long peak_kib = -1;
+    long lines = 0;
+};
+
+long high_water_kib(pid_t pid)
+{
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+CheckCost check_cost(const std::string &file, const std::string &scratch)
+{
+    CheckCost cost;
+    const std::string out = scratch + "/check.out";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(open("/dev/null", O_RDONLY), 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open("/dev/null", O_WRONLY), 2);
+        execl(game_path().c_str(), game_path().c_str(), "--check-replay", file.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return cost;
+    const std::string game = "Name:\t" + std::filesystem::path(game_path()).filename().string().substr(0, 15);
+    int status = 0;
+    for (;;) {
+        // Only once the game runs: before, the child is a copy of this process.
+        if (read_file("/proc/" + std::to_string(pid) + "/status").rfind(game, 0) == 0)
+            cost.peak_kib = std::max(cost.peak_kib, high_water_kib(pid));
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            return cost;
+        std::this_thread::sleep_for(Ms(2));
+    }
+    cost.result.kind = WIFEXITED(status) ? ExitResult::EXITED : ExitResult::SIGNALLED;
+    cost.result.code = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+    const std::string printed = read_file(out);
+    cost.lines = static_cast<long>(std::count(printed.begin(), printed.end(), '\n'));
+    unlink(out.c_str());
+    return cost;
+}
+
+// Whatever a file holds, checking it costs at most twice its size and
+// 16 MiB: a file of a great many one-tick games, and the longest game a
+// replay may hold in the smallest file that can hold it. Their games do not
+// match (their digests are zero), so every game takes the longer way, with
+// its reason written.
+TEST_F(ReplayCli, CheckingAnyFileCostsLittleMoreThanItsSize)
+{
+    constexpr long MIB = 1024 * 1024;
+    const std::string one_tick = game_record(3, 0, 1);
+    const std::uint32_t many = static_cast<std::uint32_t>((16 * MIB - 22) / static_cast<long>(one_tick.size()));
+    std::string games;
+    games.reserve(one_tick.size() * many);
+    for (std::uint32_t i = 0; i < many; ++i)
+        games += one_tick;
+    const struct {
+        const char *what;
+        std::string bytes;
+        long lines;
+    } cases[] = {
+        {"one-tick games", replay_file_bytes(2, many, games), many},
+        {"the longest game", replay_file_bytes(2, 1, game_record(3, 0, 1u << 22)), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = place("claims.vrp", c.bytes);
+        const CheckCost cost = check_cost(path, scratch_);
+        EXPECT_TRUE(cost.result.exited_with(3)) << cost.result;
+        EXPECT_EQ(cost.lines, c.lines);
+        const long bound_kib = (2 * static_cast<long>(c.bytes.size()) + 16 * MIB) / 1024;
+        EXPECT_GT(cost.peak_kib, 0) << "the game's memory was never seen";
+        EXPECT_LT(cost.peak_kib, bound_kib) << "peak RSS in KiB, for a file of " << c.bytes.size() << " bytes";
+        std::printf("%s: %zu bytes, peak RSS %ld KiB (bound %ld KiB)\n", c.what, c.bytes.size(), cost.peak_kib,
+                    bound_kib);
+    }
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ struct CliRun {
 
 // Runs the built game with these arguments from data/, without DISPLAY, with
 // HOME in a scratch directory and stdin from /dev/null; killed past the
-// timeout (then TIMED_OUT).
-inline CliRun run_game_cli(const std::vector<std::string> &args, Ms timeout = Ms(20000))
+// timeout (then TIMED_OUT). `under` is a command the game is run by, e.g.
+// setpriv to run it as another user.
+inline CliRun run_game_cli(const std::vector<std::string> &args, Ms timeout = Ms(20000),
+                           const std::vector<std::string> &under = {})
 {
     CliRun run;
     const std::string scratch = make_temp_dir("cli");
@@ -45,7 +47,8 @@ inline CliRun run_game_cli(const std::vector<std::string> &args, Ms timeout = Ms
     const std::string home = scratch + "/home";
     mkdir(home.c_str(), 0755);
 
-    std::vector<std::string> argv{game_path()};
+    std::vector<std::string> argv(under);
+    argv.push_back(game_path());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e) {
@@ -244,6 +247,35 @@ inline std::uint32_t run_first_tick(const std::string &b, const GameBlock &game,
     for (std::uint32_t k = 0; k < i; ++k)
         tick += (get_u16(b, game.run_at(k)) >> 9) + 1u;
     return tick;
+}
+
+// One game's bytes: its fields, no checkpoint's digest worth anything (all
+// zero), and run entries of no key covering its ticks.
+inline std::string game_record(std::uint8_t ending, std::uint32_t end_tick, std::uint32_t ticks)
+{
+    std::string g(29, '\0');
+    put_u32(g, 0, 12345);  // seed
+    g[4] = static_cast<char>(ending);
+    put_u32(g, 5, end_tick);
+    put_u32(g, 9, ticks);
+    put_u32(g, 25, ticks / 60);
+    g.append(8 * static_cast<std::size_t>(ticks / 60), '\0');
+    const std::uint32_t runs = (ticks + 127) / 128;
+    std::string r(4 + 2 * static_cast<std::size_t>(runs), '\0');
+    put_u32(r, 0, runs);
+    for (std::uint32_t i = 0, left = ticks; i < runs; ++i, left -= 128)
+        put_u16(r, 4 + 2 * static_cast<std::size_t>(i), static_cast<std::uint16_t>(((left < 128 ? left : 128) - 1) << 9));
+    return g + r;
+}
+
+// A whole file of this version around the games' bytes, sealed.
+inline std::string replay_file_bytes(std::uint16_t version, std::uint32_t games, const std::string &game_bytes)
+{
+    std::string b = "VORLENRP" + std::string(10, '\0') + game_bytes + std::string(CRC_BYTES, '\0');
+    put_u16(b, VERSION_AT, version);
+    put_u32(b, GAME_COUNT_AT, games);
+    reseal(b);
+    return b;
 }
 
 }  // namespace e2e

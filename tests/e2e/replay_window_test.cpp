@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
@@ -273,60 +274,75 @@ Screenshot unscaled(const Screenshot &shot, int x0, int y0, int scale)
     return small;
 }
 
+// The bytes of one game of a file.
+std::string game_bytes(const std::string &file, const GameBlock &g)
+{
+    return file.substr(g.at, g.end() - g.at);
+}
+
 // Two games left with ESC while recording, into a file that held an older
 // recording: each game is written as soon as it ends, in order, as left with
-// ESC; a run killed in the middle of a game leaves the file as it was; each
-// game replays to its end and the program ends by itself with 0, also in a
-// window at scale 2.
+// ESC, after the games the file held, which stay as they were; a run killed
+// in the middle of a game leaves the file as it was; each game replays to
+// its end and the program ends by itself with 0, also in a window at
+// scale 2.
 TEST_F(ReplayWindow, GamesLeftWithEscapeAreKeptAndReplayToTheirEnd)
 {
     const std::string file = place("escaped.vrp");
-    ASSERT_TRUE(write_file(file, read_file(source_dir() + "/tests/replay/fixtures/every_key.vrp")));
+    const std::string older = read_file(source_dir() + "/tests/replay/fixtures/every_key.vrp");
+    const std::vector<GameBlock> older_games = game_blocks(older);
+    ASSERT_EQ(older_games.size(), 2u);
+    ASSERT_TRUE(write_file(file, older));
     ASSERT_TRUE(record_until_play(file));
     play_script(PLAYER_SCRIPT, Ms(4000));
     ASSERT_TRUE(leave_game_with_escape("first game"));
 
-    // Written when the game ended, the earlier recording replaced.
+    // Written when the game ended, after the earlier recording's games.
     const CliRun first_check = run_game_cli({"--check-replay", file});
     EXPECT_TRUE(first_check.result.exited_with(0)) << describe(first_check);
     const std::string after_first = read_file(file);
     const std::vector<GameBlock> first = game_blocks(after_first);
-    ASSERT_EQ(first.size(), 1u) << describe(first_check);
-    EXPECT_EQ(first[0].ending, 2) << "left with ESC";
-    EXPECT_EQ(first_check.out, "game 1: score " + std::to_string(first[0].score) + " ok\n");
+    ASSERT_EQ(first.size(), 3u) << describe(first_check);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(game_bytes(after_first, first[i]), game_bytes(older, older_games[i])) << "older game " << i + 1;
+    EXPECT_EQ(first[2].ending, 2) << "left with ESC";
+    EXPECT_EQ(first_check.out, "game 1: score 105 ok\ngame 2: score 135 ok\ngame 3: score " +
+                                   std::to_string(first[2].score) + " ok\n");
 
     ASSERT_TRUE(press_until(h, "space", shows_play, STEP_LIMIT, Ms(100))) << "no second game" << game_output();
     play_script({{{"d", "Up"}, 700}, {{"Left"}, 600}, {{"w"}, 400}}, Ms(1500));
     ASSERT_TRUE(leave_game_with_escape("second game"));
     choose_exit();
-    EXPECT_FALSE(file_exists(file + ".tmp"));
 
-    const std::string both = read_file(file);
-    const std::vector<GameBlock> games = game_blocks(both);
-    ASSERT_EQ(games.size(), 2u);
-    EXPECT_EQ(both.substr(games[0].at, games[0].end() - games[0].at),
-              after_first.substr(first[0].at, first[0].end() - first[0].at))
-        << "the first game changed when the second was added";
-    EXPECT_EQ(games[1].ending, 2) << "left with ESC";
-    EXPECT_GT(games[0].ticks, games[1].ticks) << "the games are not in the order played";
+    const std::string all = read_file(file);
+    const std::vector<GameBlock> games = game_blocks(all);
+    ASSERT_EQ(games.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(game_bytes(all, games[i]), game_bytes(after_first, first[i]))
+            << "game " << i + 1 << " changed when the next was added";
+    EXPECT_EQ(games[3].ending, 2) << "left with ESC";
+    EXPECT_GT(games[2].ticks, games[3].ticks) << "the games are not in the order played";
     const CliRun check = run_game_cli({"--check-replay", file});
     EXPECT_TRUE(check.result.exited_with(0)) << describe(check);
-    EXPECT_EQ(check.out, "game 1: score " + std::to_string(games[0].score) + " ok\ngame 2: score " +
-                             std::to_string(games[1].score) + " ok\n")
+    EXPECT_EQ(check.out, "game 1: score 105 ok\ngame 2: score 135 ok\ngame 3: score " +
+                             std::to_string(games[2].score) + " ok\ngame 4: score " + std::to_string(games[3].score) +
+                             " ok\n")
         << describe(check);
+    for (const auto &e : std::filesystem::directory_iterator(h.scratch()))
+        EXPECT_TRUE(e.path().filename() == "escaped.vrp" || e.path().filename().string().rfind("escaped", 0) != 0)
+            << "left beside the recording: " << e.path();
 
     // A run that dies during its first game wrote nothing yet.
     ASSERT_TRUE(record_until_play(file));
     play_script(PLAYER_SCRIPT, Ms(1000));
     h.kill_game();
-    EXPECT_EQ(read_file(file), both) << "a run killed in a game changed the file";
-    EXPECT_FALSE(file_exists(file + ".tmp"));
+    EXPECT_EQ(read_file(file), all) << "a run killed in a game changed the file";
 
-    // Game 2 full screen; it ends by itself once its ticks up to the ESC have
+    // Game 4 full screen; it ends by itself once its ticks up to the ESC have
     // run, at 60 a second, with no score screen.
     {
         GameOptions options;
-        options.args = {"--replay", file, "--game", "2"};
+        options.args = {"--replay", file, "--game", "4"};
         const auto started = Clock::now();
         h.start_game(options);
         EXPECT_TRUE(h.wait_for(shows_play, STEP_LIMIT).found)
@@ -337,14 +353,14 @@ TEST_F(ReplayWindow, GamesLeftWithEscapeAreKeptAndReplayToTheirEnd)
         const ExitResult r = h.wait_exit(Ms(5000));
         EXPECT_TRUE(r.exited_with(0)) << r << game_output();
         EXPECT_FALSE(over_seen) << "a game left with ESC replayed into the score screen";
-        EXPECT_GE(Clock::now() - started, Ms(games[1].end_tick * 1000 / 60)) << "ended before its ticks could run";
+        EXPECT_GE(Clock::now() - started, Ms(games[3].end_tick * 1000 / 60)) << "ended before its ticks could run";
     }
 
-    // Game 1 in a window at scale 2, on a screen big enough for it.
+    // Game 3 in a window at scale 2, on a screen big enough for it.
     WindowHarness big("1600x1200x24");
     ASSERT_TRUE(big.display_ready());
     GameOptions options;
-    options.args = {"--replay", file, "--game", "1", "--window", "--scale", "2"};
+    options.args = {"--replay", file, "--game", "3", "--window", "--scale", "2"};
     const auto started = Clock::now();
     big.start_game(options);
     const unsigned long window = big.wait_for_game_window(STEP_LIMIT);
@@ -362,7 +378,7 @@ TEST_F(ReplayWindow, GamesLeftWithEscapeAreKeptAndReplayToTheirEnd)
                               << "); last picture kept at " << keep_shot(last_seen, "replay_scale2");
     const ExitResult r = big.wait_exit(STEP_LIMIT);
     EXPECT_TRUE(r.exited_with(0)) << r << "\nstderr:\n" << big.game_stderr();
-    EXPECT_GE(Clock::now() - started, Ms(games[0].end_tick * 1000 / 60)) << "ended before its ticks could run";
+    EXPECT_GE(Clock::now() - started, Ms(games[2].end_tick * 1000 / 60)) << "ended before its ticks could run";
     for (const char *mark : {"Sanitizer", "runtime error:"})
         EXPECT_EQ(big.game_stderr().find(mark), std::string::npos) << big.game_stderr();
 }

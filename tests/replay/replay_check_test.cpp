@@ -142,6 +142,81 @@ TEST_F(ReplayCheck, EachPartOfTheRecordIsChecked)
     }
 }
 
+// A game the run's end cut short is checked up to its last tick: it must
+// not have ended anywhere before, and its record must say it was cut short.
+TEST_F(ReplayCheck, InterruptedGameChecksUpToItsLastTick)
+{
+    const std::vector<std::uint16_t> keys = wandering_keys(1000, 21);
+    const ReplayGame g = record_game(41, keys);
+    ASSERT_EQ(g.ending, GameEnding::INTERRUPTED);
+    ASSERT_EQ(g.end_tick, 0u);
+    const GameCheck ok = check_game(g);
+    EXPECT_TRUE(ok.ok) << ok.why;
+    EXPECT_EQ(ok.score, g.score);
+
+    const struct {
+        const char *what;
+        void (*edit)(ReplayGame &);
+        std::int64_t first_bad_tick;
+        const char *why;
+    } cases[] = {
+        {"ESC ended it before the interruption", [](ReplayGame &r) { r.keys[499] = ESC; }, 500,
+         "the game ended at tick 500"},
+        {"the record ends a game that went on",
+         [](ReplayGame &r) { r.ending = GameEnding::LEFT_WITH_ESC; r.end_tick = 1000; }, 1000,
+         "had not ended at tick 1000"},
+        {"the record cuts short a game that ended",
+         [](ReplayGame &r) { r.keys[999] = ESC; r.digest = record_game(r.seed, r.keys).digest; }, 1000,
+         "the game ended at tick 1000"},
+        {"the score", [](ReplayGame &r) { r.score -= 1; }, -1, "the score is"},
+    };
+    for (const auto &c : cases) {
+        ReplayGame edited = g;
+        c.edit(edited);
+        const GameCheck check = check_game(edited);
+        EXPECT_FALSE(check.ok) << c.what;
+        EXPECT_EQ(check.first_bad_tick, c.first_bad_tick) << c.what << ": " << check.why;
+        EXPECT_NE(check.why.find(c.why), std::string::npos) << c.what << ": " << check.why;
+    }
+}
+
+// Checking a game where it lies in the file's bytes finds what checking its
+// record in memory finds, whatever is wrong with it.
+TEST_F(ReplayCheck, GameCheckedInPlaceAgreesWithItsRecord)
+{
+    std::vector<std::uint16_t> esc_keys = wandering_keys(1230, 9);
+    esc_keys[1199] = ESC;
+    ReplayFile f;
+    f.games.push_back(record_game(31, esc_keys));
+    f.games.push_back(record_game(32, wandering_keys(3602, 10)));
+    f.games.push_back(record_game(33, wandering_keys(777, 11)));
+    const std::size_t count = f.games.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        ReplayGame flipped = f.games[i];
+        flipped.keys[300] ^= LEFT | W;
+        f.games.push_back(flipped);
+        ReplayGame scored = f.games[i];
+        scored.score += 3;
+        f.games.push_back(scored);
+        ReplayGame late = f.games[i];
+        late.checkpoints.back() ^= 1;
+        f.games.push_back(late);
+    }
+    const std::string bytes = encode_replay(f);
+    ReplayContents contents;
+    ASSERT_EQ(validate_replay((const std::uint8_t *)bytes.data(), bytes.size(), contents), "");
+    GameCursor cursor = first_game(contents);
+    for (std::size_t i = 0; i < f.games.size(); ++i) {
+        const GameCheck in_memory = check_game(f.games[i]);
+        const GameCheck in_place = check_game(next_game(cursor));
+        EXPECT_EQ(in_place.ok, in_memory.ok) << i;
+        EXPECT_EQ(in_place.score, in_memory.score) << i;
+        EXPECT_EQ(in_place.first_bad_tick, in_memory.first_bad_tick) << i;
+        EXPECT_EQ(in_place.why, in_memory.why) << i;
+        EXPECT_EQ(read_key_mask(), 0) << "the nine keys are left up";
+    }
+}
+
 // ---- --check-replay -------------------------------------------------------
 
 class CheckReplayCommand : public ReplayCheck {
@@ -199,8 +274,17 @@ TEST_F(CheckReplayCommand, ReportsEachGame)
     EXPECT_NE(err.find("vorlen: game 2 of " + path + ": "), std::string::npos) << err;
     EXPECT_NE(err.find("vorlen: game 3 of " + path + ": the score is"), std::string::npos) << err;
 
-    f.games.pop_back();
-    f.games.pop_back();
+    // An interrupted game says so, whether it checks out or not.
+    ReplayGame cut_short = record_game(4, wandering_keys(500, 14));
+    ASSERT_EQ(cut_short.ending, GameEnding::INTERRUPTED);
+    f.games = {cut_short, cut_short};
+    f.games[1].score += 1;
+    ASSERT_EQ(write_replay_file(path.c_str(), f), "");
+    EXPECT_EQ(run(path, out, err), 3);
+    EXPECT_EQ(out, "game 1: score " + std::to_string(cut_short.score) + " ok (interrupted)\n" +
+                       "game 2: score " + std::to_string(cut_short.score) + " MISMATCH (interrupted)\n");
+
+    f.games = {record_game(1, wandering_keys(3600, 11))};
     ASSERT_EQ(write_replay_file(path.c_str(), f), "");
     EXPECT_EQ(run(path, out, err), 0);
     EXPECT_EQ(out, "game 1: score " + std::to_string(f.games[0].score) + " ok\n");

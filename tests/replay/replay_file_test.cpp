@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -63,8 +64,8 @@ ReplayGame game_of(std::uint32_t seed, GameEnding ending, std::vector<std::uint1
     return g;
 }
 
-// Three games: a time-up game with pending ticks, a short ESC game, and a
-// game whose masks change every tick.
+// Four games: a time-up game with pending ticks, a short ESC game, a game
+// whose masks change every tick, and one cut short by the end of its run.
 ReplayFile sample_file()
 {
     ReplayFile f;
@@ -74,6 +75,7 @@ ReplayFile sample_file()
     for (std::uint16_t t = 0; t < 200; ++t)
         changing.push_back((std::uint16_t)(t % 2 ? 0x1FF : t % 512));
     f.games.push_back(game_of(0, GameEnding::TIME_UP, changing, 200));
+    f.games.push_back(game_of(23, GameEnding::INTERRUPTED, varied_keys(1000, 5), 0));
     return f;
 }
 
@@ -164,7 +166,7 @@ TEST(ReplayFile, BytesAreLaidOutLittleEndianAsDocumented)
     f.games.push_back(g);
     const std::string bytes = encode_replay(f);
     const unsigned char expected[] = {
-        'V', 'O', 'R', 'L', 'E', 'N', 'R', 'P', 0x01, 0x00,  // magic, version 1
+        'V', 'O', 'R', 'L', 'E', 'N', 'R', 'P', 0x02, 0x00,  // magic, version 2
         0x3B, 0x00, 0x00, 0x00,                              // 59 bytes in all
         0x01, 0x00, 0x00, 0x00,                              // one game
         0x04, 0x03, 0x02, 0x01,                              // seed
@@ -240,14 +242,16 @@ TEST(ReplayFile, DamagedBytesAreNamed)
         {"text file", [] { return std::string("hello, world\n"); }, "is not a vorlen replay"},
         {"magic only", [] { return std::string("VORLENRP"); }, "is cut short"},
         {"other version", [&] { std::string b = good; put_le(b, 8, 7, 2); return b; },
-         "is replay version 7; this game reads version 1"},
+         "is replay version 7; this game reads versions 1 and 2"},
+        {"version 0", [&] { std::string b = good; put_le(b, 8, 0, 2); return b; },
+         "is replay version 0; this game reads versions 1 and 2"},
         {"bad checksum", [&] { std::string b = good; b[TICKS + 20] ^= 0x10; return b; }, "has a bad checksum"},
         {"checksum itself", [&] { std::string b = good; b.back() ^= 0x01; return b; }, "has a bad checksum"},
         {"trailing bytes", [&] { return good + "abc"; }, "has 3 bytes past its end"},
         {"length field too small", [&] { std::string b = good; put_le(b, 10, 5, 4); return b; },
          "has a bad length field (5)"},
         {"more games claimed", [&] { std::string b = two_games; put_le(b, 14, 5, 4); return resealed(b); },
-         "claims 5 games but holds 3"},
+         "claims 5 games but holds 4"},
         {"fewer games claimed", [&] { return edited(14, 0, 4); },
          "has " + std::to_string(good.size() - REPLAY_HEADER_BYTES - 4) + " bytes after its last game"},
         {"unknown ending", [&] { return edited(ENDING, 9, 1); }, "has an unknown ending (9) (game 1)"},
@@ -269,6 +273,14 @@ TEST(ReplayFile, DamagedBytesAreNamed)
         {"checkpoints cut off",
          [&] { std::string b = good.substr(0, CHECKPOINTS + 4 + 8) + std::string(4, '\0'); return resealed(b); },
          "claims more checkpoints than it holds (game 1)"},
+        {"interrupted in version 1", [&] { std::string b = good; put_le(b, 8, 1, 2); put_le(b, ENDING, 3, 1); return resealed(b); },
+         "has an unknown ending (3) (game 1)"},
+        {"ending past interrupted", [&] { return edited(ENDING, 4, 1); }, "has an unknown ending (4) (game 1)"},
+        {"interrupted with an end", [&] { return edited(ENDING, 3, 1); },
+         "is interrupted but has its end at tick 129 (game 1)"},
+        {"interrupted before its first tick",
+         [] { ReplayFile f; f.games.push_back(game_of(3, GameEnding::INTERRUPTED, {}, 0)); return encode_replay(f); },
+         "is interrupted before its first tick (game 1)"},
     };
     for (const Damage &c : cases) {
         ReplayFile out;
@@ -308,6 +320,60 @@ TEST(ReplayFile, TicksOfAllGamesAreBounded)
     f.games.clear();
     ASSERT_LT(bytes.size(), MAX_REPLAY_FILE_BYTES);
     EXPECT_EQ(decode(bytes), "holds more ticks than a replay may (16777216)");
+}
+
+// ---- versions and reading in place ---------------------------------------
+
+// The games of version 1 read alike in either version; the writer writes
+// the version it is asked for.
+TEST(ReplayFile, VersionOneAndTwoHoldTheSameGames)
+{
+    ReplayFile f = sample_file();
+    f.games.pop_back();  // the interrupted game: version 2 only
+    const std::string one = encode_replay(f, 1);
+    const std::string two = encode_replay(f);
+    EXPECT_EQ(get_le(one, 8, 2), 1u);
+    EXPECT_EQ(get_le(two, 8, 2), 2u);
+    EXPECT_EQ(one.substr(10, one.size() - 14), two.substr(10, two.size() - 14)) << "only the version differs";
+    for (const std::string *bytes : {&one, &two}) {
+        ReplayContents c;
+        ASSERT_EQ(validate_replay((const std::uint8_t *)bytes->data(), bytes->size(), c), "");
+        EXPECT_EQ(c.version, get_le(*bytes, 8, 2));
+        ReplayFile back;
+        ASSERT_EQ(decode(*bytes, back), "");
+        expect_same(back, f);
+    }
+}
+
+// Validating, then reading game after game in place, gives what decoding
+// the whole file gives; one reused record holds each game in turn.
+TEST(ReplayFile, GamesReadInPlaceAreTheDecodedGames)
+{
+    const ReplayFile f = sample_file();
+    const std::string bytes = encode_replay(f);
+    ReplayContents c;
+    ASSERT_EQ(validate_replay((const std::uint8_t *)bytes.data(), bytes.size(), c), "");
+    EXPECT_EQ(c.game_count, f.games.size());
+    std::uint64_t ticks = 0;
+    for (const ReplayGame &g : f.games)
+        ticks += g.keys.size();
+    EXPECT_EQ(c.ticks, ticks);
+    EXPECT_EQ(c.games, (const std::uint8_t *)bytes.data() + REPLAY_HEADER_BYTES);
+    EXPECT_EQ(c.games_size, bytes.size() - REPLAY_HEADER_BYTES - REPLAY_CHECKSUM_BYTES);
+
+    GameCursor cursor = first_game(c);
+    ReplayGame reused;
+    reused.keys.reserve(5000);
+    const std::uint16_t *storage = reused.keys.data();
+    for (const ReplayGame &expected : f.games) {
+        const GameInFile in_file = next_game(cursor);
+        EXPECT_EQ(in_file.ticks, expected.keys.size());
+        EXPECT_EQ(in_file.checkpoint_count, expected.checkpoints.size());
+        copy_game(in_file, reused);
+        expect_same(ReplayFile{{reused}}, ReplayFile{{expected}});
+    }
+    EXPECT_EQ(cursor.left, 0u);
+    EXPECT_EQ(reused.keys.data(), storage) << "a record big enough is reused, not made again";
 }
 
 // ---- files on disk -------------------------------------------------------
@@ -373,56 +439,46 @@ TEST_F(ReplayFiles, ReaderNamesWhatIsWrongWithThePath)
     EXPECT_EQ(out.games.size(), 1u);
 }
 
-TEST_F(ReplayFiles, WriterReplacesTheFileWhole)
+// Every name in the scratch directory, for seeing that nothing was left.
+std::vector<std::string> names_in(const fs::path &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ReplayFiles, WriterReplacesTheFileWholeAndLeavesNothingElse)
 {
     const std::string p = path("games.vrp");
     put(p, "an older file");
+    put(path("games.vrp.tmp"), "the player's own");
     ASSERT_EQ(write_replay_file(p.c_str(), sample_file()), "");
     EXPECT_EQ(contents(p), encode_replay(sample_file()));
-    EXPECT_FALSE(fs::exists(p + ".tmp"));
+    EXPECT_EQ(contents(path("games.vrp.tmp")), "the player's own");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"games.vrp", "games.vrp.tmp"}));
     ReplayFile back;
     ASSERT_EQ(read_replay_file(p.c_str(), back), "");
     expect_same(back, sample_file());
 }
 
-// Failures root hits too (the tests run as root): each leaves the old file
-// as it was and no tmp file behind.
-TEST_F(ReplayFiles, FailedWriteLeavesTheOldFileIntact)
+// Failures root meets too: each leaves what was there and nothing new.
+TEST_F(ReplayFiles, FailedWriteLeavesEverythingAsItWas)
 {
-    const std::string old_bytes = small_file();
-    const std::string p = path("games.vrp");
-
-    put(p, old_bytes);
-    fs::create_directory(p + ".tmp");
-    std::string problem = write_replay_file(p.c_str(), sample_file());
-    EXPECT_NE(problem, "");
-    EXPECT_NE(problem.find("Is a directory"), std::string::npos) << problem;
-    EXPECT_EQ(contents(p), old_bytes);
-    EXPECT_TRUE(fs::is_directory(p + ".tmp"));
-    fs::remove(p + ".tmp");
-
     const std::string nowhere = path("missing/games.vrp");
-    problem = write_replay_file(nowhere.c_str(), sample_file());
+    std::string problem = write_replay_file(nowhere.c_str(), sample_file());
     EXPECT_NE(problem.find("No such file or directory"), std::string::npos) << problem;
     EXPECT_FALSE(fs::exists(path("missing")));
 
-    // A directory where the file should go: the rename fails after the tmp
-    // was written, and the tmp goes.
+    // A directory where the file should go: the rename fails after the new
+    // file was written, and the new file goes.
     const std::string taken = path("taken.vrp");
     fs::create_directories(fs::path(taken) / "inside");
     problem = write_replay_file(taken.c_str(), sample_file());
     EXPECT_NE(problem.find("cannot rename"), std::string::npos) << problem;
     EXPECT_TRUE(fs::is_directory(fs::path(taken) / "inside"));
-    EXPECT_FALSE(fs::exists(taken + ".tmp"));
-
-    // A full device: /dev/full takes the tmp's place through a symlink.
-    if (!fs::exists("/dev/full"))
-        return;
-    fs::create_symlink("/dev/full", p + ".tmp");
-    problem = write_replay_file(p.c_str(), sample_file());
-    EXPECT_NE(problem.find("No space left on device"), std::string::npos) << problem;
-    EXPECT_EQ(contents(p), old_bytes);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(p + ".tmp")));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"taken.vrp"}));
 }
 
 } // namespace

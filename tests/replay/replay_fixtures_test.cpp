@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path fixtures = VORLEN_REPLAY_FIXTURES;
-const char *const fixture_names[] = {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp"};
+const char *const fixture_names[] = {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp",
+                                     "interrupted.vrp"};
 
 std::string read_file(const fs::path &path)
 {
@@ -92,6 +93,30 @@ TEST_F(Fixtures, CheckOutWithTheRecordedOutput)
     }
 }
 
+// The first three were written before games could be interrupted, as
+// version 1, and read as they always did; the last is version 2.
+TEST_F(Fixtures, OlderFixturesAreVersionOne)
+{
+    for (const char *name : fixture_names) {
+        const std::string bytes = read_file(fixtures / name);
+        ASSERT_GT(bytes.size(), 10u) << name;
+        const int version = (unsigned char)bytes[8] | (unsigned char)bytes[9] << 8;
+        EXPECT_EQ(version, std::string(name) == "interrupted.vrp" ? 2 : 1) << name;
+    }
+}
+
+TEST_F(Fixtures, InterruptedGameFollowsAGameLeftWithEsc)
+{
+    const ReplayFile f = load("interrupted.vrp");
+    ASSERT_EQ(f.games.size(), 2u);
+    EXPECT_EQ(f.games[0].ending, GameEnding::LEFT_WITH_ESC);
+    const ReplayGame &g = f.games[1];
+    EXPECT_EQ(g.ending, GameEnding::INTERRUPTED);
+    EXPECT_EQ(g.end_tick, 0u);
+    EXPECT_GT(g.keys.size(), 1000u);
+    EXPECT_GT(g.score, 0) << "cut short in the middle of a game that was scoring";
+}
+
 TEST_F(Fixtures, LastFrameCatchScoresAfterTheEndOfTime)
 {
     const ReplayFile f = load("last_frame_catch.vrp");
@@ -144,7 +169,8 @@ TEST(ReplayTool, SameBytesEveryRunAndAsCommitted)
         const std::string command = "'" + std::string(VORLEN_MAKE_REPLAYS) + "' '" + out.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    for (const char *name : {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp", "expected.txt"}) {
+    for (const char *name : {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp", "interrupted.vrp",
+                             "expected.txt"}) {
         const std::string made = read_file(runs[0] / name);
         ASSERT_FALSE(made.empty()) << name;
         EXPECT_TRUE(made == read_file(runs[1] / name)) << name << " differs between two runs";

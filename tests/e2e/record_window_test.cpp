@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: MIT
+// Recording in a real window when the run ends in the middle of a game, or
+// a write fails: SIGINT, SIGTERM, SIGHUP and the close button keep the game
+// in progress as interrupted, after the games the file already held, and
+// the program ends as it always did; a game that could not be written is
+// tried again with the next one, and a run that ends with games not kept
+// says how many and ends with status 1. And a replay whose file claims
+// millions of ticks after its end still acts on a signal or the close
+// button within half a second.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "e2e/game_steps.h"
+#include "e2e/replay_support.h"
+#include "e2e/window_harness.h"
+#include "e2e/window_test.h"
+
+using namespace e2e;
+
+namespace {
+
+const Ms STEP_LIMIT(15000);
+const Ms END_LIMIT(5000);
+
+std::string fixture(const std::string &name)
+{
+    return read_file(source_dir() + "/tests/replay/fixtures/" + name);
+}
+
+std::set<std::string> names_in(const std::string &dir)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(dir, ec))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// The bytes of one game of a file.
+std::string game_bytes(const std::string &file, const GameBlock &g)
+{
+    return file.substr(g.at, g.end() - g.at);
+}
+
+class RecordWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_NE(asset_font(), nullptr) << "data/bmp/font.pcx does not load";
+        shows_title(Screenshot());
+        shows_play(Screenshot());
+        shows_title_menu(Screenshot(), 0);
+        shows_game_over(Screenshot());
+        ASSERT_EQ(mkdir(dir().c_str(), 0755), 0);
+    }
+
+    std::string dir() const { return h.scratch() + "/games"; }
+
+    // `--record FILE` (and more) started and walked to its first game.
+    bool record_until_play(const std::string &file, std::vector<std::string> more = {})
+    {
+        GameOptions options;
+        options.args = {"--record", file};
+        options.args.insert(options.args.end(), more.begin(), more.end());
+        h.start_game(options);
+        if (std::find(more.begin(), more.end(), "--window") != more.end()) {
+            if (h.wait_for_game_window(STEP_LIMIT) == 0)
+                return false;
+            // Without a window manager the keys go to the window under the pointer.
+            h.move_mouse(600, 460);
+        }
+        return h.wait_for(shows_intro, STEP_LIMIT).found && intro_to_play(h, STEP_LIMIT);
+    }
+
+    // Thrust keys for a while, so that the game has ticks and moves.
+    void steer_for(Ms length)
+    {
+        const char *keys[][2] = {{"a", "Right"}, {"d", "Left"}, {"w", "Up"}};
+        const auto until = Clock::now() + length;
+        for (int i = 0; Clock::now() < until && h.game_running(); ++i) {
+            h.key_down(keys[i % 3][0]);
+            h.key_down(keys[i % 3][1]);
+            std::this_thread::sleep_for(Ms(300));
+            h.key_up(keys[i % 3][0]);
+            h.key_up(keys[i % 3][1]);
+        }
+    }
+
+    // ESC on the play screen until the title menu shows.
+    bool back_to_title()
+    {
+        return press_until(h, "Escape", [](const Screenshot &s) { return shows_title_menu(s, 0); }, STEP_LIMIT,
+                           Ms(100));
+    }
+
+    bool stderr_says(const std::string &words, Ms limit)
+    {
+        const auto until = Clock::now() + limit;
+        do {
+            if (h.game_stderr().find(words) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(Ms(50));
+        } while (Clock::now() < until);
+        return false;
+    }
+
+    // The file holds the fixture's games as they were, then one interrupted
+    // game, and every game checks out.
+    void expect_fixture_then_interrupted(const std::string &file, const std::string &old)
+    {
+        const std::string now = read_file(file);
+        const std::vector<GameBlock> games = game_blocks(now);
+        const std::vector<GameBlock> old_games = game_blocks(old);
+        ASSERT_EQ(games.size(), old_games.size() + 1) << game_output();
+        EXPECT_EQ(get_u16(now, VERSION_AT), 2);
+        for (std::size_t i = 0; i < old_games.size(); ++i)
+            EXPECT_EQ(game_bytes(now, games[i]), game_bytes(old, old_games[i])) << "old game " << i + 1;
+        const GameBlock &last = games.back();
+        EXPECT_EQ(last.ending, 3) << "interrupted";
+        EXPECT_EQ(last.end_tick, 0u);
+        EXPECT_GT(last.ticks, 30u) << "the ticks played before the end";
+        const CliRun check = run_game_cli({"--check-replay", file});
+        EXPECT_TRUE(check.result.exited_with(0)) << describe(check);
+        const std::vector<std::string> lines = lines_of(check.out);
+        ASSERT_EQ(lines.size(), games.size()) << describe(check);
+        EXPECT_EQ(lines.back(), "game " + std::to_string(games.size()) + ": score " + std::to_string(last.score) +
+                                    " ok (interrupted)");
+        EXPECT_EQ(names_in(dir()), (std::set<std::string>{"games.vrp", "notes.tmp"}))
+            << "a file was left beside the recording";
+        EXPECT_EQ(read_file(dir() + "/notes.tmp"), "the player's notes");
+    }
+};
+
+class InterruptedBySignal : public RecordWindow, public testing::WithParamInterface<int> {};
+
+// A signal in the middle of a recorded game: the game is kept, then the
+// program ends by that signal, as it does when nothing is recorded.
+TEST_P(InterruptedBySignal, GameInProgressIsKeptThenTheSignalEndsTheRun)
+{
+    const int sig = GetParam();
+    const std::string file = dir() + "/games.vrp";
+    const std::string old = fixture("every_key.vrp");
+    ASSERT_TRUE(write_file(file, old));
+    ASSERT_TRUE(write_file(dir() + "/notes.tmp", "the player's notes"));
+    ASSERT_TRUE(record_until_play(file)) << "game " << h.wait_exit(Ms(0)) << game_output();
+    steer_for(Ms(1500));
+    ASSERT_TRUE(h.game_running());
+    kill(h.game_pid(), sig);
+    const ExitResult r = h.wait_exit(END_LIMIT);
+    const bool by_signal = r.kind == ExitResult::SIGNALLED && r.code == sig && !r.core_dumped;
+    EXPECT_TRUE(by_signal || r.exited_with(128 + sig)) << "game " << r << game_output();
+    EXPECT_EQ(own_lines(h.game_stderr()), 0) << game_output();
+    expect_fixture_then_interrupted(file, old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBySignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGINT ? "SIGINT"
+                                                : info.param == SIGTERM ? "SIGTERM"
+                                                                        : "SIGHUP");
+                         });
+
+// The close button in the middle of a recorded game: the game is kept and
+// the program ends with 0. Replayed, the game runs to where it stopped and
+// the replay ends there, with no score screen.
+TEST_F(RecordWindow, CloseButtonKeepsTheGameWhichReplaysToWhereItStopped)
+{
+    const std::string file = dir() + "/games.vrp";
+    const std::string old = fixture("left_with_esc.vrp");
+    ASSERT_TRUE(write_file(file, old));
+    ASSERT_TRUE(write_file(dir() + "/notes.tmp", "the player's notes"));
+    ASSERT_TRUE(record_until_play(file, {"--window"})) << "game " << h.wait_exit(Ms(0)) << game_output();
+    steer_for(Ms(1500));
+    ASSERT_TRUE(h.send_close_request(h.game_window()));
+    const ExitResult r = h.wait_exit(END_LIMIT);
+    EXPECT_TRUE(r.exited_with(0)) << "game " << r << game_output();
+    EXPECT_EQ(own_lines(h.game_stderr()), 0) << game_output();
+    expect_fixture_then_interrupted(file, old);
+
+    const std::vector<GameBlock> games = game_blocks(read_file(file));
+    ASSERT_EQ(games.size(), 2u);
+    GameOptions options;
+    options.args = {"--replay", file, "--game", "2"};
+    const auto started = Clock::now();
+    h.start_game(options);
+    EXPECT_TRUE(h.wait_for(shows_play, STEP_LIMIT).found) << "no play screen" << game_output();
+    bool over_seen = false;
+    while (h.game_running() && Clock::now() - started < STEP_LIMIT)
+        over_seen = over_seen || shows_game_over(h.screenshot());
+    const ExitResult replayed = h.wait_exit(END_LIMIT);
+    EXPECT_TRUE(replayed.exited_with(0)) << replayed << game_output();
+    EXPECT_FALSE(over_seen) << "an interrupted game replayed into the score screen";
+    EXPECT_GE(Clock::now() - started, Ms(games[1].ticks * 1000 / 60)) << "ended before its ticks could run";
+}
+
+// The recording's directory removed while a game runs: the write fails, a
+// warning says so at once and the run goes on; once the directory is back,
+// the next game's write keeps both. When the run ends with games not kept,
+// it says how many and ends with status 1.
+TEST_F(RecordWindow, GamesNotKeptAreTriedAgainAndCountedAtTheEnd)
+{
+    const std::string file = dir() + "/games.vrp";
+    ASSERT_TRUE(record_until_play(file)) << "game " << h.wait_exit(Ms(0)) << game_output();
+    remove_tree(dir());
+    steer_for(Ms(600));
+    ASSERT_TRUE(back_to_title()) << game_output();
+    EXPECT_TRUE(stderr_says("vorlen: warning: game 1 of this run is not kept in " + file + " yet: ", END_LIMIT))
+        << game_output();
+    EXPECT_NE(h.game_stderr().find("No such file or directory"), std::string::npos) << game_output();
+
+    ASSERT_EQ(mkdir(dir().c_str(), 0755), 0);
+    ASSERT_TRUE(press_until(h, "space", shows_play, STEP_LIMIT, Ms(100))) << game_output();
+    steer_for(Ms(600));
+    ASSERT_TRUE(back_to_title()) << game_output();
+    const std::string both = read_file(file);
+    EXPECT_EQ(game_blocks(both).size(), 2u) << "the second game's write did not carry the first";
+    const CliRun check = run_game_cli({"--check-replay", file});
+    EXPECT_TRUE(check.result.exited_with(0)) << describe(check);
+    EXPECT_EQ(lines_of(check.out).size(), 2u) << describe(check);
+
+    // Gone again for the third game, and the end of the run.
+    ASSERT_TRUE(press_until(h, "space", shows_play, STEP_LIMIT, Ms(100))) << game_output();
+    remove_tree(dir());
+    steer_for(Ms(600));
+    ASSERT_TRUE(back_to_title()) << game_output();
+    h.hold_key("Down");
+    ASSERT_TRUE(h.wait_for([](const Screenshot &s) { return shows_title_menu(s, 1); }, STEP_LIMIT).found);
+    h.hold_key("space");
+    const ExitResult r = h.wait_exit(STEP_LIMIT);
+    EXPECT_TRUE(r.exited_with(1)) << "game " << r << game_output();
+    const std::vector<std::string> lines = lines_of(h.game_stderr());
+    ASSERT_FALSE(lines.empty()) << game_output();
+    EXPECT_EQ(lines.back(), "vorlen: 3 games of this run could not be kept in " + file) << game_output();
+}
+
+// ---- a replay that claims too much -----------------------------------------
+
+enum class Request { INTERRUPT, TERMINATE, CLOSE_BUTTON };
+
+class ReplayAnswers : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_NE(asset_font(), nullptr);
+        shows_play(Screenshot());
+        shows_game_over(Screenshot());
+    }
+
+    // A game whose end is its first tick and which claims the most ticks a
+    // game may hold: the ticks after the end run a slice a frame, and
+    // between two the program acts on the request within half a second.
+    void answers_within_half_a_second(Request request)
+    {
+        const std::string file = h.scratch() + "/claims.vrp";
+        ASSERT_TRUE(write_file(file, replay_file_bytes(1, 1, game_record(1, 1, 1u << 22))));
+        GameOptions options;
+        options.args = {"--replay", file};
+        if (request == Request::CLOSE_BUTTON)
+            options.args.push_back("--window");
+        h.start_game(options);
+        // The replay is checked before its window opens: 4 million ticks.
+        ASSERT_TRUE(h.wait_for(shows_play, Ms(150000)).found)
+            << "no play screen; kept at " << keep_shot(h.screenshot(), "replay_claims") << "; game "
+            << h.wait_exit(Ms(0)) << game_output();
+        std::this_thread::sleep_for(Ms(300));
+        const Screenshot before = h.screenshot();
+        ASSERT_TRUE(h.game_running());
+        ASSERT_FALSE(shows_game_over(before)) << "the ticks after the end ran out before the request; kept at "
+                                              << keep_shot(before, "replay_claims_over");
+
+        const int sig = request == Request::INTERRUPT ? SIGINT : SIGTERM;
+        const auto asked = Clock::now();
+        if (request == Request::CLOSE_BUTTON)
+            ASSERT_TRUE(h.send_close_request(h.game_window()));
+        else
+            kill(h.game_pid(), sig);
+        const ExitResult r = h.wait_exit(END_LIMIT);
+        const auto took = std::chrono::duration_cast<Ms>(Clock::now() - asked);
+        EXPECT_LE(took, Ms(500)) << "the request took " << took.count() << " ms to act";
+        if (request == Request::CLOSE_BUTTON)
+            EXPECT_TRUE(r.exited_with(0)) << r << game_output();
+        else
+            EXPECT_TRUE((r.kind == ExitResult::SIGNALLED && r.code == sig) || r.exited_with(128 + sig))
+                << r << game_output();
+    }
+};
+
+TEST_F(ReplayAnswers, CtrlCWithinHalfASecondWhateverTheFileClaims)
+{
+    answers_within_half_a_second(Request::INTERRUPT);
+}
+
+TEST_F(ReplayAnswers, SigtermWithinHalfASecondWhateverTheFileClaims)
+{
+    answers_within_half_a_second(Request::TERMINATE);
+}
+
+TEST_F(ReplayAnswers, CloseButtonWithinHalfASecondWhateverTheFileClaims)
+{
+    answers_within_half_a_second(Request::CLOSE_BUTTON);
+}
+
+}  // namespace
