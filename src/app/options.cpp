@@ -6,6 +6,8 @@
 #include <getopt.h>
 #include <vector>
 
+#include "app/text_layout.h"
+
 #ifndef VORLEN_VERSION
 #define VORLEN_VERSION "0"
 #endif
@@ -19,7 +21,7 @@ struct OptionEntry {
     const char *name;
     char short_name;      // 0: long form only
     const char *arg;      // null: takes no value
-    const char *help;     // --help, one or two lines ("\n" breaks them)
+    const char *help;     // --help's line, wrapped to fit a terminal
     const char *manual;   // the manual's paragraph
 };
 
@@ -34,13 +36,13 @@ const OptionEntry OPTIONS[] = {
     {Opt::FULLSCREEN, "fullscreen", 0, nullptr, "play full screen (the default)",
      "Play full screen (the default). At scale 1 the display is switched to 640x480; at a "
      "larger scale it keeps the desktop's resolution and the picture is centred on black."},
-    {Opt::SCALE, "scale", 0, "N|auto", "show each pixel as an NxN block, N from 1 to 8;\n"
+    {Opt::SCALE, "scale", 0, "N|auto", "show each pixel as an NxN block, N from 1 to 8; "
      "auto: the largest that fits the desktop",
      "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
      "auto picks the largest whole factor that fits the desktop (in a window, with room "
      "left for its frame). Scale 1 is the default. A scale too large for the desktop "
      "falls back to the largest that fits, with a warning."},
-    {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them;\n"
+    {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them; "
      "0 means no limit (the default)",
      "Draw at most N frames a second and wait between them, which spares the processor. "
      "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
@@ -292,27 +294,22 @@ void print_help(std::FILE *out)
                  "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
                  "\n"
                  "Options:\n");
-    for (const OptionEntry &o : OPTIONS) {
-        const std::string label = option_label(o);
-        const char *text = o.help;
-        std::fprintf(out, "  %-24s ", label.c_str());
-        for (const char *c = text; *c; ++c) {
-            std::fputc(*c, out);
-            if (*c == '\n')
-                std::fprintf(out, "  %-24s ", "");
-        }
-        std::fputc('\n', out);
-    }
+    for (const OptionEntry &o : OPTIONS)
+        std::fputs(help_entry(option_label(o), o.help).c_str(), out);
     const std::string path = settings_path();
-    if (path.empty())
+    if (path.empty()) {
         std::fprintf(out, "\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
                           "$HOME/.config/vorlen/vorlen.cfg, but neither variable is an absolute path\n");
-    else
-        std::fprintf(out, "\nSettings are read from %s\n", path.c_str());
+    } else {
+        const std::string from = "Settings are read from";
+        // A long path gets a line of its own rather than pass the right edge.
+        const bool own_line = from.size() + 1 + path.size() > (std::size_t)TEXT_COLUMNS;
+        std::fprintf(out, "\n%s%s%s\n", from.c_str(), own_line ? "\n  " : " ", path.c_str());
+    }
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
-        std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_TABLE[i].meaning);
+        std::fputs(help_entry(entry, SETTING_TABLE[i].meaning).c_str(), out);
     }
     std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
 }
@@ -324,17 +321,25 @@ void print_version(std::FILE *out)
                  game_version());
 }
 
-// roff: a leading '-' in running text must be escaped.
-static void roff_text(std::FILE *out, const char *text)
+// roff: a '-' in running text is a hyphen unless escaped, a backslash
+// starts an escape.
+static std::string roff_escaped(const char *text)
 {
+    std::string roff;
     for (const char *c = text; *c; ++c) {
         if (*c == '-')
-            std::fputs("\\-", out);
+            roff += "\\-";
         else if (*c == '\\')
-            std::fputs("\\e", out);
+            roff += "\\e";
         else
-            std::fputc(*c, out);
+            roff += *c;
     }
+    return roff;
+}
+
+static void roff_text(std::FILE *out, const char *text)
+{
+    std::fputs(roff_escaped(text).c_str(), out);
 }
 
 void print_man_options(std::FILE *out)
@@ -352,8 +357,7 @@ void print_man_options(std::FILE *out)
             std::fputs("\\fR", out);
         }
         std::fputs("\n", out);
-        roff_text(out, o.manual);
-        std::fputs("\n", out);
+        std::fputs(roff_fill(roff_escaped(o.manual)).c_str(), out);
     }
 }
 
@@ -365,7 +369,6 @@ void print_man_settings(std::FILE *out)
         std::fprintf(out, "\\fR = \\fI");
         roff_text(out, SETTING_TABLE[i].values);
         std::fprintf(out, "\\fR\n");
-        roff_text(out, SETTING_TABLE[i].meaning);
-        std::fputs("\n", out);
+        std::fputs(roff_fill(roff_escaped(SETTING_TABLE[i].meaning)).c_str(), out);
     }
 }

@@ -468,6 +468,36 @@ TEST(Manual, OneParagraphPerSetting)
     expect_every_dash_escaped(roff);
 }
 
+// A terminal of 80 columns shows every line whole: --help and the manual
+// page source alike (its lists come from the same tables).
+void expect_lines_fit(const std::string &text, const char *what)
+{
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        EXPECT_LE(end - start, 80u) << what << ": " << text.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+TEST(TextWidth, HelpAndManualListsFitEightyColumns)
+{
+    const ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/vorlen-help-config");
+    expect_lines_fit(printed(print_help), "--help");
+    expect_lines_fit(printed(print_man_options), "manual options");
+    expect_lines_fit(printed(print_man_settings), "manual settings");
+}
+
+// A settings path too long to follow the words on their line gets its own.
+TEST(TextWidth, LongSettingsPathHasALineOfItsOwn)
+{
+    const std::string config = "/tmp/autopkgtest.aBcDeF/autopkgtest_tmp/home/.config";
+    const ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    const std::string help = printed(print_help);
+    expect_lines_fit(help, "--help");
+    EXPECT_NE(help.find("\nSettings are read from\n  " + config + "/vorlen/vorlen.cfg\n"), std::string::npos)
+        << help;
+}
+
 // game_main's early answers, in a process of their own: the library must
 // not have been started by the time they return.
 class GameMainWithoutLibrary : public testing::Test {
