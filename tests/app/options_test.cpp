@@ -251,10 +251,17 @@ TEST(CommandLine, AmbiguityIsWordedAsGetoptWordsIt)
 }
 
 // The file's choices, then the command line's.
+// The display choices a case expects.
+struct DisplayChoices {
+    DisplayKind display;
+    int scale;
+    int max_fps;
+};
+
 struct OverrideCase {
     const char *name;
     std::vector<std::string> words;
-    Settings expected;
+    DisplayChoices expected;
 };
 
 void PrintTo(const OverrideCase &c, std::ostream *os)
