@@ -28,9 +28,9 @@ source "$root/scripts/lib/scratch.sh" cpu
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/bin"
 echo 'pcm.!default { type null }' > "$scratch/home/.asoundrc"
 
-# shellcheck source=bench/xvfb.sh
-source "$root/bench/xvfb.sh"
-start_xvfb 640x480 "$scratch/xvfb.log"
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+start_xvfb 640x480x24 "$scratch/xvfb.log"
 
 hz=$(getconf CLK_TCK)
 

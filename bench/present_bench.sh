@@ -35,8 +35,8 @@ finish() {
 trap finish EXIT
 mkdir -p "$scratch/home" "$scratch/bin"
 echo 'pcm.!default { type null }' > "$scratch/home/.asoundrc"
-# shellcheck source=bench/xvfb.sh
-source "$root/bench/xvfb.sh"
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -69,8 +69,8 @@ window_scales() {
     done
     stop_xvfb
 }
-window_scales 1920x1080 1 2
-window_scales 3840x2160 3 4
+window_scales 1920x1080x24 1 2
+window_scales 3840x2160x24 3 4
 
 echo
 echo "| Where | Scale | present_frame | bare calls | real/bare (ratio of means, median) | main-thread CPU, real vs bare |"

@@ -59,24 +59,9 @@ done
 echo "== 3./4. real window (Xvfb)"
 mkdir -p "$scratch/home" "$scratch/bin"
 echo 'pcm.!default { type null }' > "$scratch/home/.asoundrc"
-display=
-for n in $(seq 90 190); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp -noreset 2>"$scratch/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        if xdpyinfo -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    [[ -n "$display" ]] && break
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-done
-if [[ -z "$display" ]]; then
-    echo "could not start Xvfb" >&2
-    exit 1
-fi
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+start_xvfb 640x480x24 "$scratch/xvfb.log"
 game_env=(env DISPLAY="$display" HOME="$scratch/home" PATH="$scratch/bin")
 
 cd "$root/data"

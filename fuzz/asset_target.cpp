@@ -30,7 +30,7 @@ static bool accepted_by_game(const char *path)
 #else
     switch (VORLEN_FUZZ_KIND) {
     case 0: return bmp_file_problem(path).empty();
-    case 1: return pcx_file_problem(path).empty() && font_grid_problem(path).empty();
+    case 1: return font_file_problem(path).empty();
     default: return wav_file_problem(path).empty();
     }
 #endif

@@ -87,13 +87,9 @@ said=$(/usr/games/vorlen --version 2>&1 | head -n 1) || true
 [[ $said == "vorlen $version" ]] && pass "vorlen --version: $said" || fail "vorlen --version said '$said'"
 
 echo "== play the installed game from / in a window"
-for n in $(seq 90 150); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
-done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 640x480x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+source "$root/scripts/lib/xvfb.sh"
+start_xvfb 640x480x24 "$scratch/xvfb.log"
+export DISPLAY=$display
 mkdir -p "$scratch/home"
 # no sound card here: ALSA's null device
 printf 'pcm.!default { type null }\n' >"$scratch/home/.asoundrc"

@@ -27,8 +27,11 @@ for kind in "${kinds[@]}"; do
     esac
     build="$root/build-$kind"
     echo "== $kind: $flags"
+    # -O1 with line tables: what the sanitizers' own guides advise, and a
+    # quicker build than -O2 -g; reports still name functions and lines.
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
     cmake --build "$build" -j 2 --target unit_tests
     (cd "$build" && ctest -L unit --output-on-failure -j 2 --timeout 600)

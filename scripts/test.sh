@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds vorlen with its tests and runs all of them: the headless unit tests
 # and the real-window tests (which start their own Xvfb; no display needed).
+#   VORLEN_TEST_JOBS=N scripts/test.sh    N tests at a time (default 8)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-test"
@@ -9,6 +10,9 @@ build="$root/build-test"
 bash "$root/scripts/install-deps.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$build" -j 2
-# The real-window tests are marked RUN_SERIAL, so they run alone.
+# More tests at a time than cores: a real-window test spends most of its
+# time waiting on the game's clock. tests/e2e/schedule.cmake starts the
+# whole games first and counts tests that keep several games busy as
+# several jobs.
 cd "$build"
-ctest --output-on-failure -j 2 --timeout 300
+ctest --output-on-failure -j "${VORLEN_TEST_JOBS:-8}" --timeout 300

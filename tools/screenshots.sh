@@ -15,13 +15,10 @@ done
 
 source "$root/scripts/lib/scratch.sh" shots
 
-for n in $(seq 90 150); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
-done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+start_xvfb 640x480x24 "$scratch/xvfb.log"
+export DISPLAY=$display
 mkdir -p "$scratch/home"
 printf 'pcm.!default { type null }\n' >"$scratch/home/.asoundrc"
 (cd "$root/data" && exec env HOME="$scratch/home" "$game" --window >"$scratch/game.log" 2>&1) &

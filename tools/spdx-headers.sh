@@ -25,31 +25,32 @@ mode=$1
 shift
 case $mode in --check | --fix) ;; *) usage ;; esac
 
-# The comment style a file takes, or nothing when it takes none.
+# The comment style a file takes, or nothing when it takes none. Sets
+# $style rather than printing it: the check runs over every file, and a
+# subshell per file costs more than the check itself.
 style_of() {
-    local path=$1 name=${1##*/}
+    local path=$1 name=${1##*/} start=
+    style=
     case $path in
         data/* | docs/*.png | debian/changelog | debian/copyright | debian/control | debian/source/*) return ;;
     esac
     case $name in
-        *.c | *.cc | *.cpp | *.cxx | *.h | *.hh | *.hpp) echo c ;;
-        *.sh | *.bash | *.cmake | *.cmake.in | CMakeLists.txt | *.desktop | *.desktop.in | *.py | *.mk | Makefile | rules) echo hash ;;
-        *.[1-9] | *.[1-9].in) echo roff ;;
-        *.xml | *.xml.in) echo xml ;;
+        *.c | *.cc | *.cpp | *.cxx | *.h | *.hh | *.hpp) style=c ;;
+        *.sh | *.bash | *.cmake | *.cmake.in | CMakeLists.txt | *.desktop | *.desktop.in | *.py | *.mk | Makefile | rules) style=hash ;;
+        *.[1-9] | *.[1-9].in) style=roff ;;
+        *.xml | *.xml.in) style=xml ;;
         *.*) ;;
         *) # an extensionless script
-            if [[ -f $path ]] && head -c 2 -- "$path" | grep -q '^#!'; then echo hash; fi ;;
+            if [[ -f $path ]] && read -r -n 2 start <"$path" && [[ $start == '#!' ]]; then style=hash; fi ;;
     esac
 }
 
-line_for() {
-    case $1 in
-        c) echo "// $licence" ;;
-        hash) echo "# $licence" ;;
-        roff) echo ".\\\" $licence" ;;
-        xml) echo "<!-- $licence -->" ;;
-    esac
-}
+declare -A line_for=(
+    [c]="// $licence"
+    [hash]="# $licence"
+    [roff]=".\\\" $licence"
+    [xml]="<!-- $licence -->"
+)
 
 # The number of lines that must stay above the licence line: a "#!" line or
 # an XML declaration.
@@ -59,10 +60,12 @@ prolog_lines() {
     case $first in '#!'* | '<?xml'*) echo 1 ;; *) echo 0 ;; esac
 }
 
+# The licence line stands first, or second under a "#!" line or an XML
+# declaration.
 has_line() {
-    local path=$1 want=$2 skip
-    skip=$(prolog_lines "$path")
-    [[ "$(sed -n "$((skip + 1))p" -- "$path")" == "$want" ]]
+    local path=$1 want=$2 first= second=
+    { IFS= read -r first; IFS= read -r second; } <"$path" || true
+    case $first in '#!'* | '<?xml'*) [[ $second == "$want" ]] ;; *) [[ $first == "$want" ]] ;; esac
 }
 
 add_line() {
@@ -95,9 +98,9 @@ fi
 
 missing=0
 for f in "${files[@]}"; do
-    style=$(style_of "$f")
+    style_of "$f"
     [[ -n $style ]] || continue
-    want=$(line_for "$style")
+    want=${line_for[$style]}
     has_line "$f" "$want" && continue
     if [[ $mode == --fix ]]; then
         add_line "$f" "$want"

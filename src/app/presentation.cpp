@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/startup.h"
+#include "app/start_failure.h"
 #include "core/flags.h"
 #include "core/resources.h"
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "app/exit_requests.h"
 #include "app/presentation.h"
+#include "app/start_failure.h"
 #include "core/asset_checks.h"
 #include "core/flags.h"
 #include "core/sound.h"
@@ -24,21 +24,6 @@ static const char WINDOW_NAME[] = "vorlen";
 // Four 48x48 cells side by side.
 constexpr int ATLAS_MIN_W = 192;
 constexpr int ATLAS_MIN_H = 48;
-
-void fail_start(const char *format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    // The manual asks for text mode before a message once graphics are set.
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    // The message may wait on a dialog: Ctrl-C must still end it.
-    restore_default_signals();
-    allegro_message("%s", text);
-    std::exit(1);
-}
 
 // Tells the player which file is unfit and why, then ends with status 1.
 [[noreturn]] static void fail_asset(const char *path, const std::string &problem)
@@ -68,9 +53,7 @@ static BITMAP *load_image(const char *path, int min_w, int min_h)
 // would tell a launcher that the game ran fine.
 static FONT *load_font(const char *path)
 {
-    std::string problem = pcx_file_problem(path);
-    if (problem.empty())
-        problem = font_grid_problem(path);
+    std::string problem = font_file_problem(path);
     if (!problem.empty())
         fail_asset(path, problem);
     FONT *f = load_bitmap_font(path, nullptr, nullptr);

@@ -14,6 +14,3 @@ void init_game(const Settings &settings = Settings());
 // each against what the screens need; a file that fails ends the program
 // with a message naming it.
 void load_assets();
-
-// Returns to text mode, tells the player what went wrong and exits with 1.
-[[noreturn]] void fail_start(const char *format, ...);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/asset_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -226,35 +227,45 @@ std::string bmp_file_problem(const char *path)
 
 // --- PCX -------------------------------------------------------------------
 
-// Decodes row by row, as the library does, only to learn whether the file
-// holds every row it announces.
-static bool pcx_rows_complete(CheckedFile &file, long rows, long bytes_per_row)
+// A PCX as far as the font check reads it: its shape and, when it is
+// paletted, its pixels.
+struct PcxPicture {
+    long width = 0, height = 0;
+    unsigned planes = 0;
+    std::vector<unsigned char> pixels;   // width * height; one plane only
+};
+
+// Decodes row by row as the library does: a run may overrun its row, and
+// what lies past the picture's width is dropped. False when a row is cut.
+static bool decode_pcx_rows(CheckedFile &file, long bytes_per_row, PcxPicture &pic)
 {
+    const bool keep = pic.planes == 1;
+    if (keep)
+        pic.pixels.assign((size_t)(pic.width * pic.height), 0);
     if (std::fseek(file.f, PCX_HEADER, SEEK_SET) != 0)
         return false;
-    for (long r = 0; r < rows; ++r) {
+    for (long y = 0; y < pic.height; ++y) {
         long x = 0;
         while (x < bytes_per_row) {
-            const int c = std::getc(file.f);
+            int c = std::getc(file.f);
+            long run = 1;
+            if (c != EOF && (c & 0xC0) == 0xC0) {
+                run = c & 0x3F;
+                c = std::getc(file.f);
+            }
             if (c == EOF)
                 return false;
-            if ((c & 0xC0) == 0xC0) {
-                if (std::getc(file.f) == EOF)
-                    return false;
-                x += c & 0x3F;
-            } else {
-                ++x;
-            }
+            for (long i = x; keep && i < std::min(x + run, pic.width); ++i)
+                pic.pixels[(size_t)(y * pic.width + i)] = (unsigned char)c;
+            x += run;
         }
     }
     return true;
 }
 
-std::string pcx_file_problem(const char *path)
+// The header, then every row it announces.
+static std::string read_pcx(CheckedFile &file, PcxPicture &pic)
 {
-    CheckedFile file(path);
-    if (!file.problem.empty())
-        return file.problem;
     unsigned char b[PCX_HEADER];
     if (file.size == 0)
         return EMPTY;
@@ -263,33 +274,32 @@ std::string pcx_file_problem(const char *path)
     if (!file.read_at(0, b, PCX_HEADER))
         return CUT_SHORT;
     const unsigned bits = b[3];
-    const unsigned planes = b[65];
-    if (bits != 8 || (planes != 1 && planes != 3))
+    pic.planes = b[65];
+    if (bits != 8 || (pic.planes != 1 && pic.planes != 3))
         return format("is a PCX of %ld bits in %ld planes; the library reads 8 bits in 1 or 3",
-                      (long)bits, (long)planes);
-    const long width = (long)le16(b + 8) - (long)le16(b + 4) + 1;
-    const long height = (long)le16(b + 10) - (long)le16(b + 6) + 1;
+                      (long)bits, (long)pic.planes);
+    pic.width = (long)le16(b + 8) - (long)le16(b + 4) + 1;
+    pic.height = (long)le16(b + 10) - (long)le16(b + 6) + 1;
     const long bytes_per_line = (long)le16(b + 66);
-    if (width < 1 || width > MAX_IMAGE_SIDE)
-        return format("has an unusable width of %ld pixels", width);
-    if (height < 1 || height > MAX_IMAGE_SIDE)
-        return format("has an unusable height of %ld pixels", height);
-    if (bytes_per_line < width)
-        return format("has rows of %ld bytes, fewer than its %ld pixels", bytes_per_line, width);
-    if (!pcx_rows_complete(file, height, bytes_per_line * (long)planes))
-        return CUT_SHORT;
-    return "";
+    if (pic.width < 1 || pic.width > MAX_IMAGE_SIDE)
+        return format("has an unusable width of %ld pixels", pic.width);
+    if (pic.height < 1 || pic.height > MAX_IMAGE_SIDE)
+        return format("has an unusable height of %ld pixels", pic.height);
+    if (bytes_per_line < pic.width)
+        return format("has rows of %ld bytes, fewer than its %ld pixels", bytes_per_line, pic.width);
+    return decode_pcx_rows(file, bytes_per_line * (long)pic.planes, pic) ? "" : CUT_SHORT;
 }
 
 // The library's font import takes the glyph boxes from the picture: a box
 // starts where a 2x2 square has border colour (255) in three corners and
 // glyph space in the fourth. A picture without one makes the import read
 // glyphs it never made, so the grid is looked for before the library is.
-static bool has_glyph_box(const std::vector<unsigned char> &px, long w, long h)
+static bool has_glyph_box(const PcxPicture &pic)
 {
-    for (long y = 0; y + 1 < h; ++y)
+    const long w = pic.width;
+    for (long y = 0; y + 1 < pic.height; ++y)
         for (long x = 0; x + 1 < w; ++x) {
-            const unsigned char *top = &px[(size_t)(y * w + x)];
+            const unsigned char *top = &pic.pixels[(size_t)(y * w + x)];
             const unsigned char *below = top + w;
             if (top[0] == 255 && top[1] == 255 && below[0] == 255 && below[1] != 255)
                 return true;
@@ -297,38 +307,18 @@ static bool has_glyph_box(const std::vector<unsigned char> &px, long w, long h)
     return false;
 }
 
-std::string font_grid_problem(const char *path)
+std::string font_file_problem(const char *path)
 {
     CheckedFile file(path);
-    unsigned char b[PCX_HEADER];
-    if (!file.problem.empty() || !file.read_at(0, b, PCX_HEADER))
-        return CUT_SHORT;
-    if (b[65] != 1)
+    if (!file.problem.empty())
+        return file.problem;
+    PcxPicture pic;
+    const std::string problem = read_pcx(file, pic);
+    if (!problem.empty())
+        return problem;
+    if (pic.planes != 1)
         return "is a true-colour picture; the game needs an 8-bit paletted glyph grid";
-    const long w = (long)le16(b + 8) - (long)le16(b + 4) + 1;
-    const long h = (long)le16(b + 10) - (long)le16(b + 6) + 1;
-    const long bytes_per_line = (long)le16(b + 66);
-    if (w < 1 || w > MAX_IMAGE_SIDE || h < 1 || h > MAX_IMAGE_SIDE || bytes_per_line < w)
-        return "is not a usable PCX image";
-    std::vector<unsigned char> px((size_t)(w * h));
-    std::fseek(file.f, PCX_HEADER, SEEK_SET);
-    for (long y = 0; y < h; ++y) {
-        long x = 0;
-        while (x < bytes_per_line) {
-            int c = std::getc(file.f);
-            long run = 1;
-            if (c != EOF && (c & 0xC0) == 0xC0) {
-                run = c & 0x3F;
-                c = std::getc(file.f);
-            }
-            if (c == EOF)
-                return CUT_SHORT;
-            for (; run > 0; --run, ++x)
-                if (x < w)
-                    px[(size_t)(y * w + x)] = (unsigned char)c;
-        }
-    }
-    return has_glyph_box(px, w, h) ? "" : "holds no glyph grid (no glyph box framed in colour 255)";
+    return has_glyph_box(pic) ? "" : "holds no glyph grid (no glyph box framed in colour 255)";
 }
 
 // --- WAV -------------------------------------------------------------------

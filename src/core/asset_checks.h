@@ -18,12 +18,11 @@ constexpr int MIN_SAMPLE_FREQ = 1000;
 constexpr int MAX_SAMPLE_FREQ = 384000;
 
 std::string bmp_file_problem(const char *path);
-std::string pcx_file_problem(const char *path);
 std::string wav_file_problem(const char *path);
 
-// For a PCX that passed pcx_file_problem: is it a paletted picture holding a
-// glyph grid the library's font import can take apart?
-std::string font_grid_problem(const char *path);
+// The font: a PCX the library reads, paletted, and holding a glyph grid its
+// font import can take apart.
+std::string font_file_problem(const char *path);
 
 // What a loaded object lacks for the game.
 std::string image_size_problem(const BITMAP *bmp, int min_w, int min_h);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/presentation.h"
@@ -64,11 +66,27 @@ long wrong_pixels(BITMAP *source, BITMAP *shown, int scale, std::string &first)
     return wrong;
 }
 
-class ScalePicture : public testing::TestWithParam<int> {};
+// Two ways to turn each pixel into an NxN block: the game's own and the
+// library's stretch_blit. Both must be exact at every whole factor, so that
+// the quicker one can be chosen on time alone.
+struct Scaler {
+    const char *name;
+    void (*scale)(BITMAP *from, BITMAP *to, int scale);
+};
 
-TEST_P(ScalePicture, EachPixelBecomesABlock)
+void library_stretch(BITMAP *from, BITMAP *to, int scale)
 {
-    const int scale = GetParam();
+    stretch_blit(from, to, 0, 0, from->w, from->h, 0, 0, from->w * scale, from->h * scale);
+}
+
+const Scaler SCALERS[] = {{"ScalePicture", scale_picture}, {"StretchBlit", library_stretch}};
+
+class WholeScale : public testing::TestWithParam<std::tuple<Scaler, int>> {};
+
+TEST_P(WholeScale, EachPixelBecomesABlock)
+{
+    const Scaler &scaler = std::get<0>(GetParam());
+    const int scale = std::get<1>(GetParam());
     // The game's picture, and an odd size that shows whether rows and
     // columns come from the source bitmap's own width and height.
     for (const auto &size : {std::pair<int, int>{SCREEN_W_PX, SCREEN_H_PX}, std::pair<int, int>{37, 23}}) {
@@ -79,17 +97,23 @@ TEST_P(ScalePicture, EachPixelBecomesABlock)
         fill_random(source, 1000u + (unsigned)scale);
         fill(shown, UNTOUCHED);
 
-        scale_picture(source, shown, scale);
+        scaler.scale(source, shown, scale);
 
         std::string first;
         EXPECT_EQ(wrong_pixels(source, shown, scale, first), 0)
-            << size.first << "x" << size.second << " at scale " << scale << ": first " << first;
+            << scaler.name << ", " << size.first << "x" << size.second << " at scale " << scale << ": first "
+            << first;
         destroy_bitmap(shown);
         destroy_bitmap(source);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ScalePicture, testing::Range(MIN_SCALE, MAX_SCALE + 1));
+INSTANTIATE_TEST_SUITE_P(Scales, WholeScale,
+                         testing::Combine(testing::ValuesIn(SCALERS), testing::Range(MIN_SCALE, MAX_SCALE + 1)),
+                         [](const testing::TestParamInfo<std::tuple<Scaler, int>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 struct FitCase {
     int w, h;

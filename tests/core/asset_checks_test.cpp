@@ -4,6 +4,7 @@
 // wrong with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,23 @@ std::string pcx_bytes(long w, long h, int planes, unsigned char value)
     if (planes == 1)
         b += '\x0c' + std::string(768, '\0');
     return b;
+}
+
+// Run-length bytes for a row part of one colour.
+std::string pcx_runs(long count, unsigned char value)
+{
+    std::string b;
+    for (; count > 0; count -= 63)
+        b += std::string{(char)(0xC0 | std::min(count, 63L)), (char)value};
+    return b;
+}
+
+// A paletted picture two rows high framing one glyph box at its left: colour
+// 255 along the top row and down the first column, glyph space elsewhere.
+std::string framed_pcx(long w)
+{
+    return pcx_header(w, 2, 8, 1, w) + pcx_runs(w, 255) + pcx_runs(1, 255) + pcx_runs(w - 1, 0) + '\x0c' +
+           std::string(768, '\0');
 }
 
 struct WavShape {
@@ -242,11 +260,10 @@ TEST_F(AssetChecks, RunLengthStreamsMustStayInsideThePicture)
 
 TEST_F(AssetChecks, TheGamesOwnFontPasses)
 {
-    EXPECT_EQ(pcx_file_problem("bmp/font.pcx"), "");
-    EXPECT_EQ(font_grid_problem("bmp/font.pcx"), "");
+    EXPECT_EQ(font_file_problem("bmp/font.pcx"), "");
 }
 
-TEST_F(AssetChecks, PcxFilesAreJudgedByTheirHeaderAndRows)
+TEST_F(AssetChecks, FontFilesAreJudgedByTheirHeaderAndRows)
 {
     std::string half = contents("bmp/font.pcx");
     half.resize(half.size() / 2);
@@ -254,9 +271,10 @@ TEST_F(AssetChecks, PcxFilesAreJudgedByTheirHeaderAndRows)
     backwards.replace(4, 2, le16(9));   // xmin beyond xmax
 
     const FileCase table[] = {
-        {"8-bit", pcx_bytes(6, 3, 1, 5), ""},
-        {"24-bit", pcx_bytes(6, 3, 3, 5), ""},
-        {"widest", pcx_bytes(MAX_IMAGE_SIDE, 1, 1, 5), ""},
+        {"8-bit", framed_pcx(6), ""},
+        {"widest", framed_pcx(MAX_IMAGE_SIDE), ""},
+        // Read to its end, then refused for what it holds.
+        {"24-bit", pcx_bytes(6, 3, 3, 5), "is a true-colour picture; the game needs an 8-bit paletted glyph grid"},
         {"empty", "", "is empty"},
         {"a BMP", bmp_bytes(rgb24(4, 3)), "is not a PCX image"},
         {"unencoded", pcx_bytes(4, 4, 1, 5).replace(2, 1, "\x00", 1), "is not a PCX image"},
@@ -272,7 +290,7 @@ TEST_F(AssetChecks, PcxFilesAreJudgedByTheirHeaderAndRows)
         {"short rows", pcx_header(8, 2, 8, 1, 6), "has rows of 6 bytes, fewer than its 8 pixels"},
     };
     for (const FileCase &c : table)
-        EXPECT_EQ(pcx_file_problem(write("case.pcx", c.bytes).c_str()), c.problem) << c.name;
+        EXPECT_EQ(font_file_problem(write("case.pcx", c.bytes).c_str()), c.problem) << c.name;
 }
 
 // The library's font import crashes on a picture without a glyph box: the
@@ -285,14 +303,18 @@ TEST_F(AssetChecks, AFontPictureMustHoldAGlyphGrid)
                                std::string("\xc3\xff" "\xc1\xff\x00\xc1\xff" "\xc3\xff", 9) + palette;
     const std::string border_only = pcx_header(3, 3, 8, 1, 3) +
                                     std::string("\xc3\xff\xc3\xff\xc3\xff", 6) + palette;
+    // Rows of 3 bytes for 2 pixels: the frame is whole only with the padding.
+    const std::string framed_in_padding = pcx_header(2, 2, 8, 1, 3) +
+                                          std::string("\x00\xc1\xff\xc1\xff" "\x00\xc1\xff\x00", 9) + palette;
     const FileCase table[] = {
         {"one framed glyph", framed, ""},
+        {"frame closed only by row padding", framed_in_padding, "holds no glyph grid (no glyph box framed in colour 255)"},
         {"all border", border_only, "holds no glyph grid (no glyph box framed in colour 255)"},
         {"all glyph space", pcx_bytes(16, 16, 1, 0), "holds no glyph grid (no glyph box framed in colour 255)"},
         {"true colour", pcx_bytes(16, 16, 3, 0), "is a true-colour picture; the game needs an 8-bit paletted glyph grid"},
     };
     for (const FileCase &c : table)
-        EXPECT_EQ(font_grid_problem(write("grid.pcx", c.bytes).c_str()), c.problem) << c.name;
+        EXPECT_EQ(font_file_problem(write("grid.pcx", c.bytes).c_str()), c.problem) << c.name;
 }
 
 // --- WAV -------------------------------------------------------------------

@@ -205,13 +205,23 @@ protected:
     // through it. Reports what the last picture showed if none did.
     bool confirm_start_and_see_pair(PairPicture &seen, Screenshot &shot)
     {
+        // On a busy machine a press can go unseen, taken in and let go
+        // between two ticks. While the menu still shows well after the
+        // 40-tick countdown a press starts, SPACE is pressed again: the
+        // countdown reads no keys, and the play screen ignores SPACE.
+        const Ms press_again_after(1500);
         h.hold_key("space");
+        auto pressed = Clock::now();
         const auto deadline = Clock::now() + STEP_LIMIT;
         do {
             shot = h.screenshot();
             seen = read_pair(shot, false);
             if (seen.complete())
                 return true;
+            if (Clock::now() - pressed > press_again_after && shows_title_menu(shot, 0)) {
+                h.hold_key("space");
+                pressed = Clock::now();
+            }
         } while (h.game_running() && Clock::now() < deadline);
         ADD_FAILURE() << "no complete picture of the pair; the last one showed " << seen << "; kept at "
                       << keep_shot(shot, "play_start") << "; game " << h.wait_exit(Ms(0)) << game_output();

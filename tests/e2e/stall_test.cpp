@@ -92,10 +92,12 @@ TEST_F(Stall, IntroEndsAtOnceAfterTwoSecondsStopped)
 // drop, where without the catch-up it would count on from where it stopped.
 TEST_F(Stall, PlayClockDropsByTheStoppedSecondsAtOnce)
 {
+    // The candidates are drawn before the game starts: on a busy machine
+    // drawing them takes seconds off the play clock.
+    shown_seconds(render_expected([](BITMAP *) {}));
     h.start_game();
     ASSERT_TRUE(h.wait_for(shows_intro, RUN_LIMIT).found) << game_output();
     ASSERT_TRUE(intro_to_play(h, RUN_LIMIT)) << game_output();
-    shown_seconds(h.screenshot());   // draws the candidates before the clock matters
 
     // The last picture before the stop is the one left on the screen.
     const int seconds_before = shown_seconds(stall());

@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
+// A loaded machine can take seconds to start a server; a start that fails
+// is tried again.
+constexpr int XVFB_ATTEMPTS = 3;
+constexpr Ms XVFB_START_LIMIT{20000};
+
 std::ostream &operator<<(std::ostream &out, const Rgb &c)
 {
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
@@ -207,6 +212,7 @@ struct SpawnPlan {
     std::string stdout_path;  // empty: discard (unless stdout_fd is used)
     std::string stderr_path;  // empty: discard
     int stdout_fd = -1;       // write end of a pipe, if the output is wanted
+    int pass_fd = -1;         // handed to the child as its descriptor 3
     bool search_path = false; // look the program up in our PATH
 };
 
@@ -259,7 +265,16 @@ static pid_t spawn(SpawnPlan plan)
     int err = open(plan.stderr_path.empty() ? "/dev/null" : plan.stderr_path.c_str(),
                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
-    for (int fd = 3; fd < 1024; ++fd)
+    int first_closed = 3;
+    if (plan.pass_fd >= 0) {
+        // dup2 onto itself would keep the close-on-exec flag.
+        if (plan.pass_fd == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(plan.pass_fd, 3);
+        first_closed = 4;
+    }
+    for (int fd = first_closed; fd < 1024; ++fd)
         close(fd);
     if (plan.search_path)
         execvpe(argv[0], argv.data(), envp.data());
@@ -339,13 +354,8 @@ WindowHarness::WindowHarness(const std::string &screen) : screen_(screen)
     fs::create_directories(empty_bin_);
     // ALSA's null device: sound installs and plays without a card or noise.
     write_file(home_ + "/.asoundrc", "pcm.!default { type null }\n");
-    for (int n = 50; n < 250 && xvfb_pid_ < 0; ++n) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (file_exists(socket) || file_exists(lock))
-            continue;
-        start_xvfb(n);
-    }
+    for (int attempt = 0; attempt < XVFB_ATTEMPTS && xvfb_pid_ < 0; ++attempt)
+        start_xvfb();
 }
 
 WindowHarness::~WindowHarness()
@@ -355,40 +365,56 @@ WindowHarness::~WindowHarness()
     remove_tree(scratch_);
 }
 
-// Ours once the display's lock file names our process and a client connects;
-// a server of someone else's that won the same number makes ours exit.
-bool WindowHarness::start_xvfb(int number)
+// The server picks a free display itself and writes its number to the pipe
+// once it takes clients (-displayfd), so harnesses started side by side, and
+// other people's X servers, never compete for a number.
+bool WindowHarness::start_xvfb()
 {
-    const std::string name = ":" + std::to_string(number);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
     SpawnPlan plan;
     // -noreset: the server would otherwise reset whenever its last client left,
     // refusing the next one (the game, or a tool) for a moment.
-    plan.argv = {"Xvfb", name, "-screen", "0", screen_, "-nolisten", "tcp", "-noreset"};
+    plan.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp", "-noreset"};
     plan.env = environment_with({});
-    plan.stderr_path = scratch_ + "/xvfb" + std::to_string(number) + ".log";
+    plan.stderr_path = scratch_ + "/xvfb.log";
+    plan.pass_fd = fds[1];
     plan.search_path = true;
     const pid_t pid = spawn(plan);
-    if (pid < 0)
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
         return false;
-
-    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    const auto deadline = Clock::now() + Ms(10000);
-    while (Clock::now() < deadline) {
-        int status;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return false;
-        const long owner = std::strtol(read_file(lock).c_str(), nullptr, 10);
-        if (owner == pid &&
-            run_command({"xdpyinfo", "-display", name}, {}, Ms(3000)).status == 0) {
-            xvfb_pid_ = pid;
-            display_ = name;
-            display_number_ = number;
-            return true;
-        }
-        std::this_thread::sleep_for(Ms(50));
     }
-    kill_and_reap(pid);
-    return false;
+
+    std::string said;
+    const auto deadline = Clock::now() + XVFB_START_LIMIT;
+    while (said.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buf[32];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            said.append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;   // the server ended without a display
+    }
+    close(fds[0]);
+    char *end = nullptr;
+    const long number = std::strtol(said.c_str(), &end, 10);
+    if (said.empty() || end == said.c_str() || *end != '\n' || number < 0) {
+        kill_and_reap(pid);
+        return false;
+    }
+    xvfb_pid_ = pid;
+    display_number_ = static_cast<int>(number);
+    display_ = ":" + std::to_string(number);
+    return true;
 }
 
 void WindowHarness::stop_xvfb()
@@ -572,16 +598,6 @@ bool WindowHarness::window_mapped()
         if (!line.empty())
             ++n;
     return n >= 2;
-}
-
-Screenshot WindowHarness::screenshot()
-{
-    const auto from = Clock::now();
-    const CommandResult r = x_command({"import", "-window", "root", "-depth", "8", "ppm:-"}, Ms(10000));
-    Screenshot shot = r.status == 0 ? parse_ppm(r.output) : Screenshot();
-    shot.taken_from = from;
-    shot.taken_until = Clock::now();
-    return shot;
 }
 
 Wait WindowHarness::wait_for(const std::function<bool(const Screenshot &)> &condition, Ms timeout)

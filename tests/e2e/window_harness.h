@@ -173,10 +173,12 @@ public:
     // game, if running, is left to notice.
     void kill_display();
 
-    // The whole screen; invalid if the capture failed.
+    // The whole screen, straight through Xlib; invalid if the capture
+    // failed. Pictures of one harness are at least 50 ms apart, so a loop of
+    // them never starves the game of the processor.
     Screenshot screenshot();
-    // A rectangle of the screen straight through Xlib: much quicker than a
-    // whole large screen, for timing a change. Invalid if the capture failed.
+    // A rectangle of the screen, at once: much quicker than a whole large
+    // screen, for timing a change. Invalid if the capture failed.
     Screenshot grab(int x, int y, int width, int height);
     // Takes screenshots until one meets the condition or the timeout passes.
     // Once the game has ended one more picture is judged and the wait stops.
@@ -187,7 +189,7 @@ public:
     CommandResult x_command(const std::vector<std::string> &argv, Ms timeout = Ms(5000));
 
 private:
-    bool start_xvfb(int number);
+    bool start_xvfb();
     void stop_xvfb();
     void reap_game(bool block);
 
@@ -202,6 +204,7 @@ private:
     std::string empty_bin_;
     std::string screen_;
     int display_number_ = -1;
+    Clock::time_point last_screenshot_{};
 };
 
 }  // namespace e2e

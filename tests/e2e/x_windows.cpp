@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The harness's look at the display's windows: Xlib for listing them and for
-// the close button's message, xwininfo and xprop for what a desktop reads.
+// The harness's look at the display: Xlib for its pictures, for listing the
+// windows and for the close button's message, xwininfo and xprop for what a
+// desktop reads.
 #include "e2e/window_harness.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <thread>
 
 namespace e2e {
+
+// Whole-screen pictures of one harness are taken at most this often, so
+// that a loop of them leaves the game, and the tests beside it, the
+// processor they need.
+constexpr Ms SCREENSHOT_INTERVAL{50};
 
 namespace {
 
@@ -125,21 +132,24 @@ bool WindowHarness::send_close_request(unsigned long window)
     return sent != 0;
 }
 
-Screenshot WindowHarness::grab(int x, int y, int width, int height)
+// A rectangle of the screen through an open connection; the caller has
+// checked that it lies on the screen: past the edge the request fails, and
+// Xlib's default handler ends the process.
+static Screenshot capture(Display *d, int x, int y, int width, int height)
 {
     Screenshot shot;
     shot.taken_from = Clock::now();
-    Connection c(display_);
-    // Past the screen's edge the request fails, and Xlib's default handler ends the process.
-    const bool inside = c.d && x >= 0 && y >= 0 && width > 0 && height > 0 &&
-                        x + width <= DisplayWidth(c.d, DefaultScreen(c.d)) &&
-                        y + height <= DisplayHeight(c.d, DefaultScreen(c.d));
-    XImage *image = inside ? XGetImage(c.d, DefaultRootWindow(c.d), x, y, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height), AllPlanes, ZPixmap)
-                        : nullptr;
+    XImage *image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     shot.taken_until = Clock::now();
     if (!image)
         return shot;
+    shot.width = width;
+    shot.height = height;
+    shot.rgb.resize(static_cast<size_t>(width) * height * 3);
+    const bool plain_32_bit = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                              image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                              image->blue_mask == 0xff;
     // The colour of a channel, scaled to 0..255 whatever its mask.
     auto channel = [](unsigned long pixel, unsigned long mask) {
         if (mask == 0)
@@ -150,17 +160,52 @@ Screenshot WindowHarness::grab(int x, int y, int width, int height)
         const unsigned long top = mask >> shift;
         return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
     };
-    shot.width = width;
-    shot.height = height;
-    shot.rgb.resize(static_cast<size_t>(width) * height * 3);
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
+    std::uint8_t *out = shot.rgb.data();
+    for (int row = 0; row < height; ++row) {
+        const auto *in = reinterpret_cast<const std::uint8_t *>(image->data) +
+                         static_cast<size_t>(row) * static_cast<size_t>(image->bytes_per_line);
+        for (int col = 0; col < width; ++col, out += 3) {
+            if (plain_32_bit) {   // B, G, R, unused: the usual TrueColor layout, read directly
+                out[0] = in[col * 4 + 2];
+                out[1] = in[col * 4 + 1];
+                out[2] = in[col * 4];
+                continue;
+            }
             const unsigned long p = XGetPixel(image, col, row);
-            shot.set_pixel(col, row, Rgb{channel(p, image->red_mask), channel(p, image->green_mask),
-                                         channel(p, image->blue_mask)});
+            out[0] = static_cast<std::uint8_t>(channel(p, image->red_mask));
+            out[1] = static_cast<std::uint8_t>(channel(p, image->green_mask));
+            out[2] = static_cast<std::uint8_t>(channel(p, image->blue_mask));
         }
+    }
     XDestroyImage(image);
     return shot;
+}
+
+Screenshot WindowHarness::grab(int x, int y, int width, int height)
+{
+    Connection c(display_);
+    const bool inside = c.d && x >= 0 && y >= 0 && width > 0 && height > 0 &&
+                        x + width <= DisplayWidth(c.d, DefaultScreen(c.d)) &&
+                        y + height <= DisplayHeight(c.d, DefaultScreen(c.d));
+    if (!inside) {
+        Screenshot none;
+        none.taken_from = none.taken_until = Clock::now();
+        return none;
+    }
+    return capture(c.d, x, y, width, height);
+}
+
+Screenshot WindowHarness::screenshot()
+{
+    std::this_thread::sleep_until(last_screenshot_ + SCREENSHOT_INTERVAL);
+    last_screenshot_ = Clock::now();
+    Connection c(display_);
+    if (!c.d) {
+        Screenshot none;
+        none.taken_from = none.taken_until = Clock::now();
+        return none;
+    }
+    return capture(c.d, 0, 0, DisplayWidth(c.d, DefaultScreen(c.d)), DisplayHeight(c.d, DefaultScreen(c.d)));
 }
 
 }  // namespace e2e
