@@ -298,6 +298,24 @@ void print_usage_error(const CommandLine &cl, std::FILE *out)
     std::fprintf(out, "vorlen: %s\nTry 'vorlen --help' for more information.\n", cl.error.c_str());
 }
 
+// Text after a help line's 27-column label, folded at spaces so that no
+// line passes 80 columns; the lines after the first start under the first.
+static void print_folded(std::FILE *out, const char *text)
+{
+    constexpr std::size_t LABEL_COLUMNS = 27;
+    constexpr std::size_t LINE_COLUMNS = 80;
+    constexpr std::size_t ROOM = LINE_COLUMNS - LABEL_COLUMNS;
+    std::string rest(text);
+    while (rest.size() > ROOM) {
+        std::size_t cut = rest.rfind(' ', ROOM);
+        if (cut == std::string::npos || cut == 0)
+            break;
+        std::fprintf(out, "%s\n%*s", rest.substr(0, cut).c_str(), (int)LABEL_COLUMNS, "");
+        rest.erase(0, cut + 1);
+    }
+    std::fprintf(out, "%s\n", rest.c_str());
+}
+
 void print_help(std::FILE *out)
 {
     std::fprintf(out,
@@ -325,9 +343,10 @@ void print_help(std::FILE *out)
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
-        std::fprintf(out, "  %-24s %s\n", entry.c_str(), SETTING_TABLE[i].meaning);
+        std::fprintf(out, "  %-24s ", entry.c_str());
+        print_folded(out, SETTING_TABLE[i].meaning);
     }
-    std::fprintf(out, "%s\n%s\n%s", KEY_NAMES, CONTROLS, EXIT_STATUS);
+    std::fprintf(out, "\n%s\n%s\n%s", KEY_NAMES, CONTROLS, EXIT_STATUS);
 }
 
 void print_version(std::FILE *out)
