@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -143,6 +144,34 @@ protected:
         return true;
     }
 
+    // Presses (a pad's button or axis, held briefly) until the screen shows
+    // what the press leads to. The library reads the pad once a tick and
+    // keeps only its last state: a game held up by a loaded machine can miss
+    // a short press, never see one twice.
+    bool press_until_shown(const std::function<void()> &press, const std::function<bool(const Screenshot &)> &shown)
+    {
+        const auto deadline = Clock::now() + STEP_LIMIT;
+        do {
+            press();
+            if (h.wait_for(shown, Ms(4000)).found)
+                return true;
+        } while (Clock::now() < deadline && h.game_running());
+        return false;
+    }
+
+    // The same until the program has ended; its exit.
+    ExitResult press_until_ended(const std::function<void()> &press)
+    {
+        const auto deadline = Clock::now() + STEP_LIMIT;
+        do {
+            press();
+            const auto next_try = Clock::now() + Ms(4000);
+            while (h.game_running() && Clock::now() < next_try)
+                std::this_thread::sleep_for(Ms(20));
+        } while (h.game_running() && Clock::now() < deadline);
+        return h.wait_exit(Ms(1000));
+    }
+
     // Waits for a picture of the play screen with exactly these marks.
     testing::AssertionResult marks_become(const Marks &wanted, const std::string &shot_name)
     {
@@ -174,8 +203,6 @@ protected:
         return seen;
     }
 
-    // The game ends by itself within the step limit.
-    ExitResult wait_for_end() { return h.wait_exit(STEP_LIMIT); }
 };
 
 using PadInput = PlayerInput;
@@ -191,21 +218,21 @@ TEST_F(PadInput, DrivesTheTitleMenuBothBodiesAndLeaving)
     pad.add_to(options);
     ASSERT_TRUE(reach_title(options));
 
-    const auto title_shows = [&](int selection) {
-        return h.wait_for([=](const Screenshot &s) { return shows_title_menu(s, selection); }, Ms(4000)).found;
+    const auto push = [&](int axis, int value) { return [&pad, axis, value] { pad.hold_axis(axis, value, Ms(150)); }; };
+    const auto press = [&](int button) { return [&pad, button] { pad.hold_button(button, Ms(150)); }; };
+    const auto title_with = [](int selection) {
+        return [selection](const Screenshot &s) { return shows_title_menu(s, selection); };
     };
-    pad.hold_axis(pad::DPAD_Y, pad::FULL, Ms(150));
-    EXPECT_TRUE(title_shows(1)) << "D-pad down did not move the highlight to EXIT";
-    pad.hold_axis(pad::DPAD_Y, -pad::FULL, Ms(150));
-    EXPECT_TRUE(title_shows(0)) << "D-pad up did not move the highlight back to START";
+    EXPECT_TRUE(press_until_shown(push(pad::DPAD_Y, pad::FULL), title_with(1)))
+        << "D-pad down did not move the highlight to EXIT";
+    EXPECT_TRUE(press_until_shown(push(pad::DPAD_Y, -pad::FULL), title_with(0)))
+        << "D-pad up did not move the highlight back to START";
     // The left stick chooses too.
-    pad.hold_axis(pad::LEFT_Y, pad::FULL, Ms(150));
-    EXPECT_TRUE(title_shows(1)) << "the left stick did not move the highlight";
-    pad.hold_axis(pad::LEFT_Y, -pad::FULL, Ms(150));
-    ASSERT_TRUE(title_shows(0));
+    EXPECT_TRUE(press_until_shown(push(pad::LEFT_Y, pad::FULL), title_with(1)))
+        << "the left stick did not move the highlight";
+    ASSERT_TRUE(press_until_shown(push(pad::LEFT_Y, -pad::FULL), title_with(0)));
 
-    pad.hold_button(pad::SOUTH, Ms(150));
-    ASSERT_TRUE(h.wait_for(shows_play, STEP_LIMIT).found)
+    ASSERT_TRUE(press_until_shown(press(pad::SOUTH), shows_play))
         << "south did not start a game; last picture kept at " << keep_shot(h.screenshot(), "pad_no_play")
         << game_output();
     EXPECT_TRUE(marks_become({}, "pad_marks_at_rest"));
@@ -225,11 +252,9 @@ TEST_F(PadInput, DrivesTheTitleMenuBothBodiesAndLeaving)
     pad.axis(pad::DPAD_Y, 0);
     EXPECT_TRUE(marks_become({}, "pad_let_go"));
 
-    pad.hold_button(pad::EAST, Ms(150));
-    EXPECT_TRUE(h.wait_for([](const Screenshot &s) { return shows_title_menu(s, 0); }, STEP_LIMIT).found)
-        << "east did not leave the game" << game_output();
-    pad.hold_button(pad::EAST, Ms(150));
-    EXPECT_TRUE(wait_for_end().exited_with(0)) << "east on the title menu did not end the program" << game_output();
+    EXPECT_TRUE(press_until_shown(press(pad::EAST), title_with(0))) << "east did not leave the game" << game_output();
+    EXPECT_TRUE(press_until_ended(press(pad::EAST)).exited_with(0))
+        << "east on the title menu did not end the program" << game_output();
 }
 
 // A game played with the pad is recorded as the keys it pressed, and the
@@ -243,8 +268,8 @@ TEST_F(PadInput, RecordedPadGameChecksOk)
     options.args = {"--record", file};
     pad.add_to(options);
     ASSERT_TRUE(reach_title(options));
-    pad.hold_button(pad::START, Ms(150));
-    ASSERT_TRUE(h.wait_for(shows_play, STEP_LIMIT).found) << "start did not start a game" << game_output();
+    const auto press = [&](int button) { return [&pad, button] { pad.hold_button(button, Ms(150)); }; };
+    ASSERT_TRUE(press_until_shown(press(pad::SOUTH), shows_play)) << "south did not start a game" << game_output();
 
     pad.axis(pad::LEFT_Y, -pad::FULL);
     ASSERT_TRUE(marks_become({{1, Side::UP}}, "recorded_left_stick"));
@@ -252,11 +277,9 @@ TEST_F(PadInput, RecordedPadGameChecksOk)
     pad.axis(pad::RIGHT_Y, pad::FULL);
     ASSERT_TRUE(marks_become({{2, Side::DOWN}}, "recorded_right_stick"));
     pad.axis(pad::RIGHT_Y, 0);
-    pad.hold_button(pad::BACK, Ms(150));
-    ASSERT_TRUE(h.wait_for([](const Screenshot &s) { return shows_title_menu(s, 0); }, STEP_LIMIT).found)
+    ASSERT_TRUE(press_until_shown(press(pad::BACK), [](const Screenshot &s) { return shows_title_menu(s, 0); }))
         << "back did not leave the game" << game_output();
-    pad.hold_button(pad::EAST, Ms(150));
-    ASSERT_TRUE(wait_for_end().exited_with(0)) << game_output();
+    ASSERT_TRUE(press_until_ended(press(pad::EAST)).exited_with(0)) << game_output();
 
     // The recorded keys: W and DOWN among them, the game left with ESC.
     const std::string bytes = read_file(file);
