@@ -73,11 +73,24 @@ const OptionEntry OPTIONS[] = {
 constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
 
 const char CONTROLS[] =
-    "Controls:\n"
+    "Controls (the key- settings choose other keys):\n"
     "  A D W S        push the first body left, right, up, down\n"
     "  arrow keys     push the second body; on the title menu UP/DOWN choose\n"
     "  SPACE          confirm START or EXIT; leave the score screen\n"
-    "  ESC            leave a game, the score screen or the program (on the title)\n";
+    "  ESC            leave a game, the score screen or the program (on the title)\n"
+    "With a gamepad (the first one found; the gamepad- settings fit other pads):\n"
+    "  left stick, D-pad   push the first body; on the title menu choose\n"
+    "  right stick         push the second body\n"
+    "  A/cross (south)     confirm on the title menu; leave the score screen\n"
+    "  B/circle, Back      as ESC\n"
+    "  Start               confirm on the title menu; pause a game\n";
+
+const char KEY_NAMES[] =
+    "KEY is a key's name, in any case: A to Z, 0 to 9, F1 to F12, 0 PAD to 9 PAD\n"
+    "(or PAD 0 to PAD 9), UP, DOWN, LEFT, RIGHT, SPACE, ENTER, TAB, BACKSPACE, ESC,\n"
+    "INSERT, DEL, HOME, END, PGUP, PGDN, LSHIFT, RSHIFT, LCONTROL, RCONTROL, ALT,\n"
+    "ALTGR, ...; 'man vorlen' lists them all. AXIS and BUTTON numbers are the\n"
+    "pad's own, counted from 0 as 'jstest' shows them.\n";
 
 const char EXIT_STATUS[] =
     "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
@@ -311,7 +324,7 @@ void print_help(std::FILE *out)
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
         std::fputs(help_entry(entry, SETTING_TABLE[i].meaning).c_str(), out);
     }
-    std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
+    std::fprintf(out, "\n%s\n%s\n%s", KEY_NAMES, CONTROLS, EXIT_STATUS);
 }
 
 void print_version(std::FILE *out)

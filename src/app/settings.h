@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The player's choices: how the game is shown and how often it is drawn.
-// Filled from the defaults, then the settings file, then the command line;
-// start-up receives the result.
+// The player's choices: how the game is shown and how often it is drawn,
+// the keys and the gamepad. Filled from the defaults, then the settings
+// file, then the command line; start-up receives the result.
 #include <cstdio>
 #include <string>
+
+#include "input/input_choices.h"
 
 enum class DisplayKind { FULLSCREEN, WINDOW };
 
@@ -17,6 +19,7 @@ struct Settings {
     DisplayKind display = DisplayKind::FULLSCREEN;
     int scale = 1;     // MIN_SCALE..MAX_SCALE, or SCALE_AUTO
     int max_fps = 0;   // frames a second at most; 0 = no limit
+    InputChoices input;
 };
 
 // One entry of the settings file, as the table in settings.cpp lists them;
@@ -45,6 +48,9 @@ std::string settings_path();
 // `warnings` and leaves its setting as it was. The file's text shows in the
 // warnings with control bytes escaped, and a file with many problems gives
 // the first few and a count of the rest. A UTF-8 byte-order mark is skipped.
+// Keys are settled once the whole file is read: a key given to an action
+// that another action also has is named in a warning, and that action keeps
+// its default, so two entries may swap keys.
 void read_settings_file(const std::string &path, Settings &settings, std::FILE *warnings);
 
 // The scale as the player reads it ("3", "auto").

@@ -16,6 +16,7 @@
 #include "core/asset_checks.h"
 #include "core/flags.h"
 #include "core/sound.h"
+#include "input/logical_keys.h"
 
 static const char BACKGROUND_PATH[] = "bmp/background.bmp";
 static const char ICONS_PATH[] = "bmp/icons2.bmp";
@@ -115,6 +116,7 @@ void init_game(const Settings &settings)
     init_sound();
     set_color_depth(32);
     install_keyboard();
+    start_input(settings.input);
     install_mouse();
     install_timer();
     set_alpha_blender();

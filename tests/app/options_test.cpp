@@ -251,10 +251,17 @@ TEST(CommandLine, AmbiguityIsWordedAsGetoptWordsIt)
 }
 
 // The file's choices, then the command line's.
+// The display choices a case expects.
+struct DisplayChoices {
+    DisplayKind display;
+    int scale;
+    int max_fps;
+};
+
 struct OverrideCase {
     const char *name;
     std::vector<std::string> words;
-    Settings expected;
+    DisplayChoices expected;
 };
 
 void PrintTo(const OverrideCase &c, std::ostream *os)
@@ -400,6 +407,33 @@ TEST(Help, NamesTheSettingsFileAndItsEntries)
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string("  ") + SETTING_TABLE[i].name + " = " + SETTING_TABLE[i].values;
         EXPECT_NE(help.find(entry), std::string::npos) << entry;
+    }
+}
+
+// Every line of the help fits a terminal of 80 columns (the settings file's
+// path aside, which is the player's), and a folded meaning loses no word.
+TEST(Help, FitsEightyColumns)
+{
+    const ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/c");
+    const std::string help = printed(print_help);
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find('\n', start);
+        if (end == std::string::npos)
+            end = help.size();
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+    std::string joined;
+    for (char c : help)
+        if (c != '\n' && c != ' ')
+            joined += c;
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        std::string meaning;
+        for (const char *c = SETTING_TABLE[i].meaning; *c; ++c)
+            if (*c != ' ')
+                meaning += *c;
+        EXPECT_NE(joined.find(meaning), std::string::npos) << SETTING_TABLE[i].meaning;
     }
 }
 
