@@ -21,16 +21,8 @@ secs=${1:-180}
 raw_secs=${2:-60}
 read -r -a kinds <<<"${VORLEN_FUZZ_KINDS:-bmp pcx wav replay}"
 
-need=()
-for tool in clang++ convert valgrind pkg-config; do
-    command -v "$tool" >/dev/null || need+=("$tool")
-done
-if ((${#need[@]})); then
-    sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
-        clang imagemagick valgrind pkg-config liballegro4-dev
-fi
+# clang, ImageMagick and valgrind, from debian/control's fuzz profile.
+bash "$root/scripts/install-deps.sh" --fuzz
 
 mkdir -p "$out"
 allegro=$(pkg-config --cflags --libs allegro)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks the package scripts/package.sh built, as a player's machine would
-# get it: lintian (no error, no warning), the desktop entry, the metainfo and
-# the manual page through their validators, then installs it with dpkg, plays
-# the installed game from / in a real window under Xvfb (intro, title
-# picture, a moment of play, ESC back to the title, ESC to quit with status
-# 0), removes it and checks that nothing of it is left. Needs root (or sudo)
-# for dpkg; a vorlen package already installed is removed first.
+# get it: lintian on the .deb and the .changes (no error, no warning), the
+# desktop entry, the metainfo and the manual page through their validators,
+# then installs it with dpkg, plays the installed game from / in a real
+# window under Xvfb (intro, title picture, a moment of play, ESC back to the
+# title, ESC to quit with status 0), runs its autopkgtest (debian/tests) on
+# this machine, removes it and checks that nothing of it is left. Needs root
+# (or sudo) for dpkg; a vorlen package already installed is removed first.
+# Installs its checkers itself (scripts/install-deps.sh --package-test).
 # Screenshots of the run are kept in dist/package-test/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,8 +16,9 @@ cd "$root"
 
 version=$(sed -n 's/^project(vorlen VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 deb=$root/dist/vorlen_${version}_$(dpkg --print-architecture).deb
-[[ -f $deb ]] || { echo "no $deb: run scripts/package.sh first" >&2; exit 1; }
-bash scripts/install-deps.sh --package
+changes=${deb%.deb}.changes
+[[ -f $deb && -f $changes ]] || { echo "no $deb or $changes: run scripts/package.sh first" >&2; exit 1; }
+bash scripts/install-deps.sh --package-test
 
 sudo=()
 [[ "$(id -u)" -eq 0 ]] || sudo=(sudo)
@@ -35,8 +38,9 @@ quiet_check() {
 }
 
 echo "== lintian"
-# Info and pedantic tags are shown; errors and warnings fail.
-said=$(lintian --display-info --pedantic --fail-on error,warning "$deb" 2>&1) && status=0 || status=$?
+# The .changes brings the .deb and the .buildinfo along. Experimental, info
+# and pedantic tags are shown; errors and warnings fail.
+said=$(lintian -EIL +pedantic --fail-on error,warning "$changes" 2>&1) && status=0 || status=$?
 echo "$said" | grep -v 'running with root privileges' | sed 's/^/  /' || true
 [[ $status -eq 0 ]] && pass "lintian: no error or warning" || fail "lintian"
 
@@ -58,7 +62,8 @@ for path in /usr/games/vorlen /usr/lib/games/vorlen/vorlen; do
 done
 for path in /usr/share/games/vorlen/bmp/title.bmp /usr/share/applications/io.github.vorlen.desktop \
     /usr/share/metainfo/io.github.vorlen.metainfo.xml /usr/share/doc/vorlen/copyright \
-    /usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/vorlen.png; do
+    /usr/share/doc/vorlen/{NEWS.md,replay-format.md} \
+    /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256,512x512}/apps/io.github.vorlen.png; do
     [[ -f $path ]] && pass "$path" || fail "$path is missing"
 done
 
@@ -81,6 +86,7 @@ for page in /usr/share/man/man6/vorlen.6.gz "$scratch/unpacked/usr/share/man/man
     quiet_check "man -l --warnings vorlen.6.gz ($where)" \
         sh -c 'LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 "$1" >/dev/null' sh "$page"
 done
+quiet_check "mandoc -T lint -W all vorlen.6.gz" mandoc -T lint -W all "$scratch/unpacked/usr/share/man/man6/vorlen.6.gz"
 zcat "$scratch/unpacked/usr/share/man/man6/vorlen.6.gz" | grep -q '^\\fB\\-\\-check\\-replay' &&
     pass "the manual lists the program's options" || fail "no option list in the manual"
 said=$(/usr/games/vorlen --version 2>&1 | head -n 1) || true
@@ -164,6 +170,16 @@ if [[ -s $out/game.err ]]; then
 fi
 kill "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=
+
+echo "== autopkgtest"
+# debian/tests run on this machine ("null"), against the package file and
+# this tree, on the package installed above.
+if autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$root/" -- null >"$out/autopkgtest.log" 2>&1; then
+    pass "autopkgtest: $(grep -c '^ok: ' "$out/autopkgtest.log") checks of the installed game"
+else
+    fail "autopkgtest (dist/package-test/autopkgtest.log)"
+    tail -n 30 "$out/autopkgtest.log" >&2
+fi
 
 echo "== remove"
 "${sudo[@]}" dpkg -r vorlen >/dev/null

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package: dist/vorlen_<version>_<arch>.deb.
-# Installs what the build needs (only what is missing), copies the source
-# tree into dist/build/ and runs dpkg-buildpackage there, so the tree itself
-# gains no build files; debhelper's cmake build applies Debian's hardening
-# and optimisation flags (debian/rules). scripts/package-test.sh checks the
-# result.
+# Builds the Debian package: dist/vorlen_<version>_<arch>.deb, with its
+# debug symbols, .changes and .buildinfo. Installs what the build needs (debian/control's
+# Build-Depends, only what is missing), copies the source tree into
+# dist/build/ and runs dpkg-buildpackage there, so the tree itself gains no
+# build files; debhelper's cmake build applies Debian's hardening and
+# optimisation flags and runs the headless unit tests (debian/rules;
+# DEB_BUILD_OPTIONS=nocheck leaves them out). scripts/package-test.sh checks
+# the result.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -41,6 +43,12 @@ if ! (cd "$stage/vorlen-$version" &&
 fi
 
 deb=vorlen_${version}_${arch}.deb
-mv "$stage/$deb" "$root/dist/$deb"
+# The .changes and what it lists (the .deb, its debug symbols, the
+# .buildinfo) move together, so lintian and dput find them side by side.
+changes=vorlen_${version}_${arch}.changes
+mapfile -t made < <(sed -n '/^Files:/,/^[^ ]/{/^ /s/.* //p}' "$stage/$changes")
+for file in "${made[@]}" "$changes"; do
+    mv "$stage/$file" "$root/dist/$file"
+done
 echo "Built dist/$deb"
 dpkg-deb --info "$root/dist/$deb" | sed -n 's/^ \(Version\|Depends\|Recommends\|Installed-Size\):/  \1:/p'

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the headless unit tests twice more and runs them (ctest -L unit):
-# under AddressSanitizer with UndefinedBehaviorSanitizer, and under
+# Builds the headless unit tests twice more and runs them: under
+# AddressSanitizer with UndefinedBehaviorSanitizer, and under
 # ThreadSanitizer, whose concern is the tick counter the library's timer
 # thread shares with the frame loop. Only the unit tests are built: the
 # real-window tests run the game in Xvfb and belong to the plain build, and
 # the allocation-counting test leaves itself out of a sanitizer build.
 #
 #   scripts/sanitizers.sh [asan|tsan]...   (default: both)
+#
+# The test program runs whole, split in two halves that run side by side
+# (GoogleTest's sharding), rather than once per test as ctest runs it: a
+# sanitized process is slow to start, and five hundred starts cost more than
+# the tests. VORLEN_SANITIZER_SHARDS=N splits it N ways.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
+shards=${VORLEN_SANITIZER_SHARDS:-2}
 
 # Fewer whole games than the plain build's 1,000: the checks slow them down.
 export VORLEN_SOAK_GAMES=${VORLEN_SOAK_GAMES:-100}
@@ -34,5 +40,21 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
     cmake --build "$build" -j 2 --target unit_tests
-    (cd "$build" && ctest -L unit --output-on-failure -j 2 --timeout 600)
+    pids=()
+    for ((shard = 0; shard < shards; ++shard)); do
+        # Where ctest would run it; a stuck test ends the run after 20 minutes.
+        (cd "$build/tests" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+            timeout 1200 ./unit_tests --gtest_brief=1) >"$build/unit-shard-$shard.log" 2>&1 &
+        pids+=($!)
+    done
+    failed=0
+    for ((shard = 0; shard < shards; ++shard)); do
+        if ! wait "${pids[$shard]}"; then
+            failed=1
+            echo "-- $kind, part $((shard + 1)) of $shards failed:"
+            cat "$build/unit-shard-$shard.log"
+        fi
+    done
+    [ $failed = 0 ] || exit 1
+    tail -n 2 "$build"/unit-shard-*.log
 done

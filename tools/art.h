@@ -41,7 +41,12 @@ void draw_title_art(BITMAP *bmp);
 void make_background(const std::string &path);
 void make_title(const std::string &path);
 void make_atlas(const std::string &path);
-// The desktop icon, size x size pixels, magenta where it is transparent.
+// The desktop icon, size x size pixels, magenta where it is transparent;
+// draw_icon's bitmap is the caller's to destroy.
+BITMAP *draw_icon(int size);
 void make_icon(const std::string &path, int size);
+// The same icon at the window's sizes, as a C++ source of ARGB pixels that
+// the game builds in (src/app/window_icon_pixels.cpp).
+void make_window_icon_source(const std::string &path);
 void make_font(const std::string &path);
 void make_sweep(const std::string &path);

@@ -55,7 +55,7 @@ static void draw_tile(BITMAP *bmp, int size, double k)
     }
 }
 
-void make_icon(const std::string &path, int size)
+BITMAP *draw_icon(int size)
 {
     const double k = (double)size / DESIGN;
     BITMAP *bmp = create_bitmap(size, size);
@@ -68,6 +68,12 @@ void make_icon(const std::string &path, int size)
     draw_sprite_art(bmp, ART_BODY1, 38.0 * k, 64.0 * k, 0.85 * k);
     draw_sprite_art(bmp, ART_BODY2, 72.0 * k, 94.0 * k, 0.85 * k);
     draw_sprite_art(bmp, ART_PICKUP, 97.0 * k, 44.0 * k, 0.75 * k);
+    return bmp;
+}
+
+void make_icon(const std::string &path, int size)
+{
+    BITMAP *bmp = draw_icon(size);
     save_or_die(path, bmp, nullptr);
     destroy_bitmap(bmp);
 }

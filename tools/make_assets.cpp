@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Writes the game's asset tree and the desktop icons:
-//   make_assets DATA_DIR [ICON_BMP | SIZE:ICON_BMP]...
+// Writes the game's asset tree, the desktop icons and the window icon's source:
+//   make_assets DATA_DIR [ICON_BMP | SIZE:ICON_BMP | --window-icon=SOURCE]...
 // A bare ICON_BMP is the 128-pixel icon.
 #include "art.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -39,11 +40,18 @@ static void make_dir(const std::string &path)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DATA_DIR [ICON_BMP | SIZE:ICON_BMP]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DATA_DIR [ICON_BMP | SIZE:ICON_BMP | --window-icon=SOURCE]...\n", argv[0]);
         return 2;
     }
+    static const char WINDOW_ICON_FLAG[] = "--window-icon=";
     std::vector<IconRequest> icons;
+    std::vector<std::string> window_icon_sources;
     for (int i = 2; i < argc; i++) {
+        if (std::strncmp(argv[i], WINDOW_ICON_FLAG, sizeof WINDOW_ICON_FLAG - 1) == 0 &&
+            argv[i][sizeof WINDOW_ICON_FLAG - 1] != '\0') {
+            window_icon_sources.push_back(argv[i] + sizeof WINDOW_ICON_FLAG - 1);
+            continue;
+        }
         IconRequest icon;
         if (!parse_icon_request(argv[i], icon)) {
             std::fprintf(stderr, "%s: not an icon request (SIZE:PATH, SIZE 16 to 1024): %s\n", argv[0], argv[i]);
@@ -68,6 +76,8 @@ int main(int argc, char **argv)
     make_sweep(dir + "/wav/sweep_high.wav");
     for (const IconRequest &icon : icons)
         make_icon(icon.path, icon.size);
+    for (const std::string &source : window_icon_sources)
+        make_window_icon_source(source);
     return 0;
 }
 END_OF_MAIN()

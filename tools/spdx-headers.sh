@@ -11,7 +11,9 @@
 #   tools/spdx-headers.sh --fix [PATH...]    adds it to them
 #
 # Without PATHs it looks at every file git knows of (tracked, or new and not
-# ignored); generated data, images and fixed-format files are left out.
+# ignored), or, outside a checkout of its own (a copy of the tree, as the
+# package build has), at every file but the build's; generated data, images
+# and fixed-format files are left out.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 licence="SPDX-License-Identifier: MIT"
@@ -86,14 +88,16 @@ cd "$root"
 files=()
 if [[ $# -gt 0 ]]; then
     files=("$@")
-elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+elif [[ "$(git rev-parse --show-toplevel 2>/dev/null)" == "$root" ]]; then
     while IFS= read -r -d '' f; do
         [[ -f $f ]] && files+=("$f")
     done < <(git ls-files -z --cached --others --exclude-standard)
 else
     while IFS= read -r -d '' f; do
         files+=("${f#./}")
-    done < <(find . -path ./.git -prune -o -path './build*' -prune -o -path ./dist -prune -o -type f -print0)
+    done < <(find . -path ./.git -prune -o -path './build*' -prune -o -path ./dist -prune -o -path './obj-*' -prune \
+        -o -path ./debian/.debhelper -prune -o -path ./debian/vorlen -prune -o -path ./debian/tmp -prune \
+        -o -type f -print0)
 fi
 
 missing=0

@@ -16,8 +16,9 @@
 #include "core/flags.h"
 #include "core/resources.h"
 #include "core/sound.h"
+#include "input/input_edge.h"
+#include "input/logical_keys.h"
 #include "play/play_state.h"
-#include "replay/polled_keys.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
@@ -35,26 +36,44 @@ static Settings chosen_settings(const CommandLine &cl)
     return settings;
 }
 
+// What stands at the loop's edge of each screen. With the usual keys, no
+// pad and no recording, nothing: the library fills key[] by itself.
+struct LibraryKeys {
+    using Intro = PlainEdge;
+    using Title = PlainEdge;
+    using Game = PlainEdge;
+    using Score = PlainEdge;
+};
+
+// Otherwise the keys are polled and meet at each screen's edge, laid out for
+// that screen; the play screen's edge is the recorder's when recording.
+template <typename GameEdge>
+struct PolledKeys {
+    using Intro = InputEdge<PadContext::NONE>;
+    using Title = InputEdge<PadContext::TITLE>;
+    using Game = GameEdge;
+    using Score = InputEdge<PadContext::SCORE>;
+};
+
 // The intro once, then title, play and game over until the title menu asks
-// to quit. Edge is what stands at the loop's edge of the screens around a
-// game, GameEdge the play screen's own: nothing, or the recorder; around it
-// the pause, which keeps paused ticks from reaching either.
-template <typename Edge, typename GameEdge>
+// to quit; around the play screen's edge stands the pause, which keeps
+// paused ticks from reaching it (or the recorder).
+template <typename Edges>
 static int play_games()
 {
-    run_screen<IntroScreen, Edge>();
+    run_screen<IntroScreen, typename Edges::Intro>();
     for (;;) {
-        run_screen<TitleScreen, Edge>();
+        run_screen<TitleScreen, typename Edges::Title>();
         if (quit_requested)
             break;
         play_sweep();
-        run_screen<PlayScreen, PausableEdge<GameEdge>>();
+        run_screen<PlayScreen, PausableEdge<typename Edges::Game>>();
         stop_sweep();
-        if constexpr (std::is_same_v<GameEdge, RecordingEdge>)
+        if constexpr (std::is_same_v<typename Edges::Game, RecordingEdge>)
             finish_recorded_game();
         // Only a game whose time ran out earns the score screen; ESC skips it.
         if (screen_done)
-            run_screen<GameOverScreen, Edge>();
+            run_screen<GameOverScreen, typename Edges::Score>();
         quit_requested = false;
         screen_done = false;
         start_requested = false;
@@ -70,7 +89,7 @@ static int show_replay(const ReplayGame &game)
     run_screen<ReplayedPlayScreen, ReplayEdge>();
     stop_sweep();
     if (!replay_abandoned() && screen_done)
-        run_screen<GameOverScreen, PolledKeysEdge>();
+        run_screen<GameOverScreen, InputEdge<PadContext::SCORE>>();
     return 0;
 }
 
@@ -148,11 +167,13 @@ int game_main(int argc, char *argv[])
         return show_replay(replay);
     if (settings.pause_when_unfocused)
         pause_when_unfocused();
+    if (cl.record_path.empty() && !input_active())
+        return play_games<LibraryKeys>();
     if (cl.record_path.empty())
-        return play_games<PlainEdge, PlainEdge>();
+        return play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
     start_recording();
     // However the run ends, a game in progress is kept and a loss is told.
     set_last_words(end_recording);
-    play_games<PolledKeysEdge, RecordingEdge>();
+    play_games<PolledKeys<RecordingEdge>>();
     return end_recording();
 }

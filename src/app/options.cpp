@@ -6,6 +6,8 @@
 #include <getopt.h>
 #include <vector>
 
+#include "app/text_layout.h"
+
 #ifndef VORLEN_VERSION
 #define VORLEN_VERSION "0"
 #endif
@@ -19,7 +21,7 @@ struct OptionEntry {
     const char *name;
     char short_name;      // 0: long form only
     const char *arg;      // null: takes no value
-    const char *help;     // --help, one or two lines ("\n" breaks them)
+    const char *help;     // --help's line, wrapped to fit a terminal
     const char *manual;   // the manual's paragraph
 };
 
@@ -34,13 +36,13 @@ const OptionEntry OPTIONS[] = {
     {Opt::FULLSCREEN, "fullscreen", 0, nullptr, "play full screen (the default)",
      "Play full screen (the default). At scale 1 the display is switched to 640x480; at a "
      "larger scale it keeps the desktop's resolution and the picture is centred on black."},
-    {Opt::SCALE, "scale", 0, "N|auto", "show each pixel as an NxN block, N from 1 to 8;\n"
+    {Opt::SCALE, "scale", 0, "N|auto", "show each pixel as an NxN block, N from 1 to 8; "
      "auto: the largest that fits the desktop",
      "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
      "auto picks the largest whole factor that fits the desktop (in a window, with room "
      "left for its frame). Scale 1 is the default. A scale too large for the desktop "
      "falls back to the largest that fits, with a warning."},
-    {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them;\n"
+    {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them; "
      "0 means no limit (the default)",
      "Draw at most N frames a second and wait between them, which spares the processor. "
      "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
@@ -75,18 +77,26 @@ const OptionEntry OPTIONS[] = {
 };
 constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
 
-// The column the help text's labels fill before their meaning, and the
-// width of a terminal the help text fits.
-constexpr std::size_t HELP_LABEL_WIDTH = 24;
-constexpr std::size_t HELP_LINE_WIDTH = 80;
-
 const char CONTROLS[] =
-    "Controls:\n"
+    "Controls (the key- settings choose other keys):\n"
     "  A D W S        push the first body left, right, up, down\n"
     "  arrow keys     push the second body; on the title menu UP/DOWN choose\n"
     "  SPACE          confirm START or EXIT; leave the score screen\n"
     "  ESC            leave a game, the score screen or the program (on the title)\n"
-    "  P, Pause       pause a game; the same key again goes on\n";
+    "  P, Pause       pause a game; the same key again goes on\n"
+    "With a gamepad (the first one found; the gamepad- settings fit other pads):\n"
+    "  left stick, D-pad   push the first body; on the title menu choose\n"
+    "  right stick         push the second body\n"
+    "  A/cross (south)     confirm on the title menu; leave the score screen\n"
+    "  B/circle, Back      as ESC\n"
+    "  Start               confirm on the title menu; pause a game\n";
+
+const char KEY_NAMES[] =
+    "KEY is a key's name, in any case: A to Z, 0 to 9, F1 to F12, 0 PAD to 9 PAD\n"
+    "(or PAD 0 to PAD 9), UP, DOWN, LEFT, RIGHT, SPACE, ENTER, TAB, BACKSPACE, ESC,\n"
+    "INSERT, DEL, HOME, END, PGUP, PGDN, LSHIFT, RSHIFT, LCONTROL, RCONTROL, ALT,\n"
+    "ALTGR, ...; 'man vorlen' lists them all. AXIS and BUTTON numbers are the\n"
+    "pad's own, counted from 0 as 'jstest' shows them.\n";
 
 const char EXIT_STATUS[] =
     "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
@@ -303,34 +313,6 @@ void print_usage_error(const CommandLine &cl, std::FILE *out)
     std::fprintf(out, "vorlen: %s\nTry 'vorlen --help' for more information.\n", cl.error.c_str());
 }
 
-// A setting's meaning after its label, broken between words so that no line
-// passes the terminal's width; the lines after the first start under it.
-static void print_meaning(std::FILE *out, const char *meaning)
-{
-    const std::size_t indent = 2 + HELP_LABEL_WIDTH + 1;
-    std::size_t column = indent;
-    const std::string text = meaning;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(at, end - at);
-        if (column > indent && column + 1 + word.size() > HELP_LINE_WIDTH) {
-            std::fprintf(out, "\n%*s", (int)indent, "");
-            column = indent;
-        }
-        if (column > indent) {
-            std::fputc(' ', out);
-            ++column;
-        }
-        std::fputs(word.c_str(), out);
-        column += word.size();
-        at = end + 1;
-    }
-    std::fputc('\n', out);
-}
-
 void print_help(std::FILE *out)
 {
     std::fprintf(out,
@@ -338,34 +320,24 @@ void print_help(std::FILE *out)
                  "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
                  "\n"
                  "Options:\n");
-    for (const OptionEntry &o : OPTIONS) {
-        const std::string label = option_label(o);
-        const char *text = o.help;
-        std::fprintf(out, "  %-24s ", label.c_str());
-        for (const char *c = text; *c; ++c) {
-            std::fputc(*c, out);
-            if (*c == '\n')
-                std::fprintf(out, "  %-24s ", "");
-        }
-        std::fputc('\n', out);
-    }
+    for (const OptionEntry &o : OPTIONS)
+        std::fputs(help_entry(option_label(o), o.help).c_str(), out);
     const std::string path = settings_path();
-    if (path.empty())
+    if (path.empty()) {
         std::fprintf(out, "\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
                           "$HOME/.config/vorlen/vorlen.cfg, but neither variable is an absolute path\n");
-    else
-        std::fprintf(out, "\nSettings are read from %s\n", path.c_str());
+    } else {
+        const std::string from = "Settings are read from";
+        // A long path gets a line of its own rather than pass the right edge.
+        const bool own_line = from.size() + 1 + path.size() > (std::size_t)TEXT_COLUMNS;
+        std::fprintf(out, "\n%s%s%s\n", from.c_str(), own_line ? "\n  " : " ", path.c_str());
+    }
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
     for (int i = 0; i < SETTING_COUNT; ++i) {
         const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
-        // An entry too long for its column has its meaning on the next line.
-        if (entry.size() > HELP_LABEL_WIDTH)
-            std::fprintf(out, "  %s\n  %-24s ", entry.c_str(), "");
-        else
-            std::fprintf(out, "  %-24s ", entry.c_str());
-        print_meaning(out, SETTING_TABLE[i].meaning);
+        std::fputs(help_entry(entry, SETTING_TABLE[i].meaning).c_str(), out);
     }
-    std::fprintf(out, "\n%s\n%s", CONTROLS, EXIT_STATUS);
+    std::fprintf(out, "\n%s\n%s\n%s", KEY_NAMES, CONTROLS, EXIT_STATUS);
 }
 
 void print_version(std::FILE *out)
@@ -375,17 +347,25 @@ void print_version(std::FILE *out)
                  game_version());
 }
 
-// roff: a leading '-' in running text must be escaped.
-static void roff_text(std::FILE *out, const char *text)
+// roff: a '-' in running text is a hyphen unless escaped, a backslash
+// starts an escape.
+static std::string roff_escaped(const char *text)
 {
+    std::string roff;
     for (const char *c = text; *c; ++c) {
         if (*c == '-')
-            std::fputs("\\-", out);
+            roff += "\\-";
         else if (*c == '\\')
-            std::fputs("\\e", out);
+            roff += "\\e";
         else
-            std::fputc(*c, out);
+            roff += *c;
     }
+    return roff;
+}
+
+static void roff_text(std::FILE *out, const char *text)
+{
+    std::fputs(roff_escaped(text).c_str(), out);
 }
 
 void print_man_options(std::FILE *out)
@@ -403,8 +383,7 @@ void print_man_options(std::FILE *out)
             std::fputs("\\fR", out);
         }
         std::fputs("\n", out);
-        roff_text(out, o.manual);
-        std::fputs("\n", out);
+        std::fputs(roff_fill(roff_escaped(o.manual)).c_str(), out);
     }
 }
 
@@ -416,7 +395,6 @@ void print_man_settings(std::FILE *out)
         std::fprintf(out, "\\fR = \\fI");
         roff_text(out, SETTING_TABLE[i].values);
         std::fprintf(out, "\\fR\n");
-        roff_text(out, SETTING_TABLE[i].meaning);
-        std::fputs("\n", out);
+        std::fputs(roff_fill(roff_escaped(SETTING_TABLE[i].meaning)).c_str(), out);
     }
 }

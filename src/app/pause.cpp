@@ -76,9 +76,11 @@ bool pause_lets_tick_run()
 {
     if (state.tick_looked_at)
         return true;
-    // A recorded game polls the keyboard; its keys are read fresh here too.
+    // A polled keyboard (a recorded game, the player's own keys or a pad)
+    // is read here too, through the same meeting place as the game's ticks,
+    // so the pause key, the pad's Start and the leave key count while paused.
     if (keyboard_needs_poll())
-        poll_keyboard();
+        read_player_keys(PadContext::GAME);
     const bool pause_pressed = fresh_press(pause_key_down(), state.pause_latch);
     const bool unfocused = focus_lost();
     if (!state.paused && (pause_pressed || unfocused)) {

@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include "input/key_names.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,30 @@ const SettingEntry SETTING_TABLE[] = {
     {"max-fps", "N", "draw at most N frames a second; 0 (the default) means no limit"},
     {"pause-when-unfocused", "yes|no", "pause a game when its window loses focus (default no)"},
     {"volume", "N", "sound volume in percent: 0 (silent) to 100 (default)"},
+    // The player's own keys: one entry an action, "key-" and its word.
+    {"key-body1-up", "KEY", "push body 1 up (default W)"},
+    {"key-body1-down", "KEY", "push body 1 down (default S)"},
+    {"key-body1-left", "KEY", "push body 1 left (default A)"},
+    {"key-body1-right", "KEY", "push body 1 right (default D)"},
+    {"key-body2-up", "KEY", "push body 2 up; choose on the title (default UP)"},
+    {"key-body2-down", "KEY", "push body 2 down; choose on the title (default DOWN)"},
+    {"key-body2-left", "KEY", "push body 2 left (default LEFT)"},
+    {"key-body2-right", "KEY", "push body 2 right (default RIGHT)"},
+    {"key-confirm", "KEY", "confirm on the title; leave scores (default SPACE)"},
+    {"key-leave", "KEY", "leave a game, the scores or the title (default ESC)"},
+    {"key-pause", "KEY", "pause a game; so does the Pause key (default P)"},
+    // The gamepad, and which of its raw axes and buttons do what.
+    {"gamepad", "yes|no", "use the first gamepad found too (default yes)"},
+    {"gamepad-left-x", "AXIS", "the pad's left stick, left and right (default 0)"},
+    {"gamepad-left-y", "AXIS", "the pad's left stick, up and down (default 1)"},
+    {"gamepad-right-x", "AXIS", "the pad's right stick, left and right (default 3)"},
+    {"gamepad-right-y", "AXIS", "the pad's right stick, up and down (default 4)"},
+    {"gamepad-dpad-x", "AXIS", "the pad's D-pad, left and right (default 6)"},
+    {"gamepad-dpad-y", "AXIS", "the pad's D-pad, up and down (default 7)"},
+    {"gamepad-south", "BUTTON", "the button that confirms: A, cross (default 0)"},
+    {"gamepad-east", "BUTTON", "the button that leaves: B, circle (default 1)"},
+    {"gamepad-back", "BUTTON", "back or select, which leaves too (default 6)"},
+    {"gamepad-start", "BUTTON", "start: confirms on the title, pauses (default 7)"},
 };
 const int SETTING_COUNT = (int)(sizeof SETTING_TABLE / sizeof SETTING_TABLE[0]);
 
@@ -280,9 +306,54 @@ static const SettingEntry *find_setting(const char *name)
     return nullptr;
 }
 
+static const char KEY_PREFIX[] = "key-";
+static const char PAD_PREFIX[] = "gamepad-";
+
+// The action a "key-..." entry chooses the key of; -1 for any other entry.
+static int action_of(const char *name)
+{
+    if (std::strncmp(name, KEY_PREFIX, sizeof KEY_PREFIX - 1) != 0)
+        return -1;
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (std::strcmp(name + sizeof KEY_PREFIX - 1, action_word((Action)a)) == 0)
+            return a;
+    return -1;
+}
+
+namespace {
+// The axis or button of the choices a "gamepad-..." entry moves, and the
+// largest number it may be; no number for any other entry.
+struct PadControl {
+    int *number = nullptr;
+    int max = 0;
+};
+}  // namespace
+
+static PadControl pad_control_of(const char *name, InputChoices &choices)
+{
+    if (std::strncmp(name, PAD_PREFIX, sizeof PAD_PREFIX - 1) != 0)
+        return PadControl();
+    const char *word = name + sizeof PAD_PREFIX - 1;
+    for (int i = 0; i < PAD_AXIS_COUNT; ++i)
+        if (std::strcmp(word, pad_axis_word((PadAxis)i)) == 0)
+            return PadControl{&choices.pad_axes[i], MAX_PAD_AXIS};
+    for (int i = 0; i < PAD_BUTTON_COUNT; ++i)
+        if (std::strcmp(word, pad_button_word((PadButton)i)) == 0)
+            return PadControl{&choices.pad_buttons[i], MAX_PAD_BUTTON};
+    return PadControl();
+}
+
 static std::string default_text(const SettingEntry &setting)
 {
-    const Settings d;
+    Settings d;
+    const int action = action_of(setting.name);
+    if (action >= 0)
+        return key_name(d.input.keys[action]);
+    const PadControl control = pad_control_of(setting.name, d.input);
+    if (control.number)
+        return std::to_string(*control.number);
+    if (std::strcmp(setting.name, "gamepad") == 0)
+        return d.input.gamepad ? "yes" : "no";
     if (std::strcmp(setting.name, "scale") == 0)
         return scale_text(d.scale);
     if (std::strcmp(setting.name, "max-fps") == 0)
@@ -294,9 +365,33 @@ static std::string default_text(const SettingEntry &setting)
     return d.display == DisplayKind::FULLSCREEN ? "full screen" : "a window";
 }
 
+// What a malformed value should have been, for its warning.
+static std::string expected_text(const SettingEntry &setting)
+{
+    if (action_of(setting.name) >= 0)
+        return "a key's name, such as I, UP, PAD 8 or SPACE";
+    Settings d;
+    const PadControl control = pad_control_of(setting.name, d.input);
+    if (control.number)
+        return std::string("a number from 0 to ") + std::to_string(control.max);
+    return setting.values;
+}
+
 // One entry of the global section; false when its value is malformed.
 static bool apply_entry(const SettingEntry &setting, const char *value, Settings &s, int &window_votes)
 {
+    const int action = action_of(setting.name);
+    if (action >= 0) {
+        const int scancode = scancode_of(value);
+        if (scancode != 0)
+            s.input.keys[action] = scancode;
+        return scancode != 0;
+    }
+    const PadControl control = pad_control_of(setting.name, s.input);
+    if (control.number)
+        return parse_whole_number(value, 0, control.max, *control.number);
+    if (std::strcmp(setting.name, "gamepad") == 0)
+        return parse_yes_no(value, s.input.gamepad);
     if (std::strcmp(setting.name, "scale") == 0)
         return parse_scale(value, s.scale);
     if (std::strcmp(setting.name, "max-fps") == 0)
@@ -314,6 +409,17 @@ static bool apply_entry(const SettingEntry &setting, const char *value, Settings
     return true;
 }
 
+// One key given to two actions, for its warning.
+static std::string clash_text(const KeyClash &c)
+{
+    const std::string chosen = key_name(c.chosen);
+    const std::string entry = std::string(KEY_PREFIX) + action_word(c.action) + " = " + chosen;
+    const std::string owner = c.other == Action::PAUSE && c.chosen == SECOND_PAUSE_KEY
+                                  ? "the Pause key always pauses"
+                                  : chosen + " is also " + KEY_PREFIX + action_word(c.other);
+    return quoted(entry) + ": " + owner + "; using the default, " + key_name(DEFAULT_KEYS[(int)c.action]);
+}
+
 static void read_entries(Reader &r, Settings &settings)
 {
     const char **names = nullptr;
@@ -327,11 +433,13 @@ static void read_entries(Reader &r, Settings &settings)
             continue;
         }
         if (!apply_entry(*setting, value, settings, window_votes))
-            r.warn(quoted(std::string(setting->name) + " = " + value) + " is not valid (" + setting->values +
+            r.warn(quoted(std::string(setting->name) + " = " + value) + " is not valid (" + expected_text(*setting) +
                    "); using the default, " + default_text(*setting));
     }
     if (names)
         free_config_entries(&names);
+    for (const KeyClash &c : settle_key_clashes(settings.input.keys))
+        r.warn(clash_text(c));
     if (window_votes == 3) {
         r.warn("'window' and 'fullscreen' disagree; using the default, full screen");
         settings.display = Settings().display;

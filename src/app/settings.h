@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The player's choices: how the game is shown, how often it is drawn, when
-// it pauses and how loud it plays.
+// The player's choices: how the game is shown and how often it is drawn,
+// the keys and the gamepad, when a game pauses and how loud it plays.
 // Filled from the defaults, then the settings file, then the command line;
 // start-up receives the result.
 #include <cstdio>
 #include <string>
 
 #include "core/sound.h"
+#include "input/input_choices.h"
 
 enum class DisplayKind { FULLSCREEN, WINDOW };
 
@@ -22,6 +23,7 @@ struct Settings {
     int max_fps = 0;   // frames a second at most; 0 = no limit
     bool pause_when_unfocused = false;  // a game pauses when the window loses the focus
     int volume = FULL_VOLUME_PERCENT;   // percent of full volume; 0 plays nothing
+    InputChoices input;
 };
 
 // One entry of the settings file, as the table in settings.cpp lists them;
@@ -51,6 +53,9 @@ std::string settings_path();
 // `warnings` and leaves its setting as it was. The file's text shows in the
 // warnings with control bytes escaped, and a file with many problems gives
 // the first few and a count of the rest. A UTF-8 byte-order mark is skipped.
+// Keys are settled once the whole file is read: a key given to an action
+// that another action also has is named in a warning, and that action keeps
+// its default, so two entries may swap keys.
 void read_settings_file(const std::string &path, Settings &settings, std::FILE *warnings);
 
 // The scale as the player reads it ("3", "auto").

@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <xalleg.h>
+#include <X11/Xatom.h>
 
 #include "app/exit_requests.h"
 #include "app/presentation.h"
 #include "app/start_failure.h"
+#include "app/window_icon.h"
 #include "core/asset_checks.h"
 #include "core/flags.h"
 #include "core/sound.h"
+#include "input/logical_keys.h"
 
 static const char BACKGROUND_PATH[] = "bmp/background.bmp";
 static const char ICONS_PATH[] = "bmp/icons2.bmp";
@@ -72,9 +76,10 @@ void load_assets()
     game_font = load_font(FONT_PATH);
 }
 
-// Docks and task bars match the window to the desktop entry by these. The
-// library names only some of its windows, so the class and the title are set
-// on every window it has, once the mode has made them.
+// Docks and task bars match the window to the desktop entry by these, and
+// show the icon. The library names only some of its windows, so the class,
+// the title and the icon are set on every window it has, once the mode has
+// made them.
 static void name_window()
 {
     xwin_set_window_name(WINDOW_NAME, WINDOW_NAME);
@@ -85,11 +90,16 @@ static void name_window()
     XClassHint hint;
     hint.res_name = name;
     hint.res_class = name;
+    const std::vector<unsigned long> icon = window_icon_cardinals();
     XLockDisplay(_xwin.display);
+    const Atom icon_property = XInternAtom(_xwin.display, "_NET_WM_ICON", False);
     for (Window w : {_xwin.wm_window, _xwin.fs_window, _xwin.window})
         if (w != None) {
             XSetClassHint(_xwin.display, w, &hint);
             XStoreName(_xwin.display, w, name);
+            // Format 32 data is an array of long to Xlib, whatever its width.
+            XChangeProperty(_xwin.display, w, icon_property, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(icon.data()), (int)icon.size());
         }
     XFlush(_xwin.display);
     XUnlockDisplay(_xwin.display);
@@ -107,6 +117,7 @@ void init_game(const Settings &settings)
     set_sound_volume(settings.volume);
     set_color_depth(32);
     install_keyboard();
+    start_input(settings.input);
     install_mouse();
     install_timer();
     set_alpha_blender();

@@ -5,8 +5,9 @@
 #include "app/settings.h"
 #include "core/resources.h"
 
-// Brings the whole system up: library, sound, input, timer, display (as the
-// settings ask), assets.
+// Brings the whole system up: library, sound, input (with the player's keys
+// and a gamepad, when there is one), timer, display (as the settings ask),
+// assets.
 void init_game(const Settings &settings = Settings());
 
 // Loads the three images and the font from the working directory and checks

@@ -1,16 +1,128 @@
 // SPDX-License-Identifier: MIT
 #include "input/logical_keys.h"
 
-#include <allegro.h>
+#include "input/gamepad.h"
+#include "input/polled_keys.h"
+
+namespace {
+struct Meeting {
+    std::array<int, ACTION_COUNT> keys = DEFAULT_KEYS;
+    bool active = false;
+    bool pad = false;
+    PadControls controls;
+    bool pause_down = false;  // as of the last meeting, the Pause key aside
+    bool pause_toggle_seen = false;  // key[SECOND_PAUSE_KEY] at the last look
+};
+Meeting meeting;
+
+void add_stick(const Push &push, Action up, bool down[ACTION_COUNT])
+{
+    const int first = (int)up;  // up, down, left, right follow each other
+    down[first] |= push.up;
+    down[first + 1] |= push.down;
+    down[first + 2] |= push.left;
+    down[first + 3] |= push.right;
+}
+
+Push either(const Push &a, const Push &b)
+{
+    return Push{a.up || b.up, a.down || b.down, a.left || b.left, a.right || b.right};
+}
+
+// The pad's part in each action, as this context lays the pad out.
+void add_pad(PadContext context, bool down[ACTION_COUNT])
+{
+    if (context == PadContext::NONE)
+        return;
+    poll_joystick();
+    const PadState pad = read_pad(meeting.controls);
+    const Push left = either(pad.left_stick, pad.dpad);
+    switch (context) {
+    case PadContext::NONE:
+    case PadContext::REPLAY:
+        break;
+    case PadContext::TITLE:
+        down[(int)Action::BODY2_UP] |= left.up;
+        down[(int)Action::BODY2_DOWN] |= left.down;
+        down[(int)Action::CONFIRM] |= pad.south || pad.start;
+        break;
+    case PadContext::GAME:
+        add_stick(left, Action::BODY1_UP, down);
+        add_stick(pad.right_stick, Action::BODY2_UP, down);
+        down[(int)Action::PAUSE] |= pad.start;
+        break;
+    case PadContext::SCORE:
+        down[(int)Action::CONFIRM] |= pad.south;
+        break;
+    }
+    down[(int)Action::LEAVE] |= pad.east || pad.back;
+}
+
+// The physical keys first, all of them, then the driven entries: a chosen
+// key may itself be another action's usual key.
+void meet(PadContext context)
+{
+    poll_keyboard();
+    bool down[ACTION_COUNT];
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        down[a] = key[meeting.keys[a]] != 0;
+    if (meeting.pad)
+        add_pad(context, down);
+    for (int a = 0; a < DRIVEN_KEY_COUNT; ++a)
+        key[DEFAULT_KEYS[a]] = down[a] ? 1 : 0;
+    meeting.pause_down = down[(int)Action::PAUSE];
+}
+}  // namespace
+
+void set_up_input(const InputChoices &choices, bool pad_found)
+{
+    meeting = Meeting();
+    meeting.keys = choices.keys;
+    meeting.pad = pad_found && choices.gamepad;
+    if (meeting.pad)
+        meeting.controls = find_pad_controls(choices);
+    meeting.active = meeting.pad || choices.keys != DEFAULT_KEYS;
+    meeting.pause_toggle_seen = key[SECOND_PAUSE_KEY] != 0;
+}
+
+void start_input(const InputChoices &choices)
+{
+    // install_joystick answers 0 with no pad as with one: the count tells.
+    if (choices.gamepad)
+        install_joystick(JOY_TYPE_AUTODETECT);
+    set_up_input(choices, choices.gamepad && num_joysticks > 0);
+    if (meeting.active)
+        start_polled_keys();
+}
+
+bool input_active()
+{
+    return meeting.active;
+}
+
+void read_player_keys(PadContext context)
+{
+    if (meeting.active)
+        meet(context);
+    else
+        poll_keyboard();
+}
+
+int player_key(Action action)
+{
+    return meeting.keys[(int)action];
+}
 
 // The library keeps the Pause key as a toggle: each press flips
-// key[KEY_PAUSE] and no release ever comes. A flip since the last look is
-// therefore taken as the key held at this look, and up again at the next.
+// key[KEY_PAUSE] and no release comes. A flip since the last look counts as
+// the key down at this look and up again at the next, so every press of it
+// counts once, the one that goes on as much as the one that pauses.
 bool pause_key_down()
 {
-    static bool pause_toggle = false;
-    const bool toggle = key[KEY_PAUSE] != 0;
-    const bool flipped = toggle != pause_toggle;
-    pause_toggle = toggle;
-    return key[KEY_P] || flipped;
+    const bool toggle = key[SECOND_PAUSE_KEY] != 0;
+    const bool flipped = toggle != meeting.pause_toggle_seen;
+    meeting.pause_toggle_seen = toggle;
+    if (meeting.active)
+        return meeting.pause_down || flipped;
+    return key[DEFAULT_KEYS[(int)Action::PAUSE]] || flipped;
 }

@@ -1,6 +1,45 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The player's keys as the game's actions, wherever they come from.
+// The meeting place of the keys. The screens and the rules read the
+// library's key[] entries of W S A D, the arrows, SPACE and ESC. When the
+// player has chosen keys of their own or a gamepad is there, those entries
+// are written here before each tick and each frame, from the player's keys
+// and the pad and nothing else, so a key moved away does nothing and the
+// rules never learn where a press came from. With the usual keys and no pad
+// nothing here runs: the library fills key[] as it always has.
+#include "input/input_choices.h"
 
-// The pause action is down now: key-pause, the Pause key, or the pad's Start in a game.
+// Which of the pad's controls count, by the screen that reads them. In
+// every context but NONE the pad's east and back buttons are ESC.
+enum class PadContext {
+    NONE,    // the intro: the keyboard alone
+    TITLE,   // left stick or D-pad: the menu's UP and DOWN; south or start: SPACE
+    GAME,    // left stick or D-pad: body 1; right stick: body 2; start: pause
+    SCORE,   // south: SPACE
+    REPLAY,  // leaving only
+};
+
+// At start, once the keyboard is installed: looks for a pad when the
+// player wants one, and when there is one or a key is not the usual, the
+// keyboard is polled from now on and the keys meet here.
+void start_input(const InputChoices &choices);
+
+// The same with the pad as joy[0] holds it now (found or not), without
+// looking for one: what start_input does once it has looked.
+void set_up_input(const InputChoices &choices, bool pad_found);
+
+// Whether the keys meet here at all.
+bool input_active();
+
+// Before a tick or a frame: the keyboard polled and, when the keys meet
+// here, the pad polled and the driven key[] entries written for this
+// context. Only for a keyboard that is polled (a recorded or replayed
+// game, or input_active()).
+void read_player_keys(PadContext context);
+
+// The key the player uses for an action.
+int player_key(Action action);
+
+// The pause action is down now: key-pause, the Pause key, or the pad's Start in a
+// game. Each call is a look: a press of the Pause key counts at one look.
 bool pause_key_down();

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core/flags.h"
+#include "input/logical_keys.h"
+#include "input/polled_keys.h"
 #include "play/play_state.h"
-#include "replay/polled_keys.h"
 #include "replay/record_target.h"
 #include "replay/replay_file.h"
 #include "replay/replay_keys.h"
@@ -78,18 +79,23 @@ void RecordingEdge::entered()
 
 void RecordingEdge::before_update()
 {
-    PolledKeysEdge::before_update();
+    read_player_keys(PadContext::GAME);
     rec.game.keys.push_back(read_key_mask());
 }
 
 void RecordingEdge::after_update()
 {
-    PolledKeysEdge::after_update();
+    PlainEdge::after_update();
     const std::size_t ticks = rec.game.keys.size();
     if (rec.game.end_tick == 0 && PlayScreen::is_finished())
         rec.game.end_tick = (std::uint32_t)ticks;
     if (ticks % CHECKPOINT_TICKS == 0)
         rec.game.checkpoints.push_back(play_state_digest());
+}
+
+void RecordingEdge::before_draw()
+{
+    read_player_keys(PadContext::GAME);
 }
 
 // Header, the old games, this run's, the checksum: the whole new file,

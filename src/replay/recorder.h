@@ -2,9 +2,10 @@
 #pragma once
 // --record FILE: every game of the run written down as it is played. The
 // recorder stands at the frame loop's edge: it picks the seed right after the
-// play screen's enter, polls the keys before each update and notes what the
-// update will read, and after the game adds it to the file. The rules and the
-// pair do not know they are being recorded.
+// play screen's enter, reads the player's keys before each update (where the
+// player's own keys and a pad meet, logical_keys.h) and notes what the update
+// will read, and after the game adds it to the file. The rules and the pair
+// do not know they are being recorded, nor where the keys came from.
 //
 // The games FILE already holds are kept, as the bytes they were, ahead of
 // this run's; every write puts all of them and every game of the run so far
@@ -12,7 +13,7 @@
 // write loses nothing and the next one tries again.
 #include <string>
 
-#include "replay/polled_keys.h"
+#include "core/loop_edge.h"
 
 // Looks at FILE before any window opens: "" when this run's games can be
 // added to it (a replay, an empty file, or nothing yet), else why not, worded
@@ -23,11 +24,12 @@ std::string prepare_recording(const std::string &path);
 void start_recording();
 
 // The play screen's edge while recording: the ticks as usual, the keys
-// polled as around it.
-struct RecordingEdge : PolledKeysEdge {
+// read before each tick and each frame as around it.
+struct RecordingEdge : PlainEdge {
     static void entered();
     static void before_update();
     static void after_update();
+    static void before_draw();
 };
 
 // After the play screen has returned: keeps the game and rewrites FILE with

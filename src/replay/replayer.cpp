@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "core/flags.h"
-#include "replay/polled_keys.h"
+#include "input/logical_keys.h"
+#include "input/polled_keys.h"
 #include "replay/replay_keys.h"
 
 // At most this many of the ticks after the recorded end run in one frame.
@@ -43,7 +44,7 @@ void ReplayEdge::entered()
     std::srand(shown.game->seed);
     shown.tick = 0;
     shown.after_end_this_frame = 0;
-    poll_keyboard();
+    read_player_keys(PadContext::REPLAY);
     shown.player_esc_latch = key[KEY_ESC] != 0;
     clear_keybuf();
     feed_key_mask(0);
@@ -91,17 +92,18 @@ void ReplayEdge::after_update()
         tick_counter.fetch_sub(1);
 }
 
-// The player's keys are looked at once a frame, for ESC only: held now, or
-// pressed and released since the last frame (the key buffer keeps that), and
-// not held since before. Then the keys of the last tick are put back so that
-// the thrust marks show what was held.
+// The player's keys are looked at once a frame, for leaving only (ESC as the
+// meeting place makes it: the player's leave key or the pad's): held now, or
+// the leave key pressed and released since the last frame (the key buffer
+// keeps that), and not held since before. Then the keys of the last tick are
+// put back so that the thrust marks show what was held.
 void ReplayEdge::before_draw()
 {
     shown.after_end_this_frame = 0;
-    poll_keyboard();
+    read_player_keys(PadContext::REPLAY);
     bool pressed = false;
     while (keypressed())
-        pressed |= (readkey() >> 8) == KEY_ESC;
+        pressed |= (readkey() >> 8) == player_key(Action::LEAVE);
     const bool down = key[KEY_ESC] != 0;
     if (!shown.player_esc_latch && (pressed || down))
         shown.abandoned = true;

@@ -4,7 +4,8 @@
 // The replayer stands at the play screen's edge: it seeds the generator with
 // the recorded seed, feeds the recorded keys before each update, runs the
 // ticks that the last frame ran past the game's end in one frame, as they
-// were, and watches for the player's ESC, which leaves the replay. The
+// were, and watches for the player's leave key (ESC unless the player chose
+// another) and the pad's east and back buttons, which leave the replay. The
 // player's other keys never reach the game. An interrupted game is shown up
 // to its last tick, and the replay ends there.
 #include "play/play_state.h"
@@ -31,5 +32,5 @@ struct ReplayedPlayScreen : PlayScreen {
     static bool is_finished();
 };
 
-// The player left the replay with ESC.
+// The player left the replay with the leave key or the pad.
 bool replay_abandoned();

@@ -252,10 +252,17 @@ TEST(CommandLine, AmbiguityIsWordedAsGetoptWordsIt)
 }
 
 // The file's choices, then the command line's.
+// The display choices a case expects.
+struct DisplayChoices {
+    DisplayKind display;
+    int scale;
+    int max_fps;
+};
+
 struct OverrideCase {
     const char *name;
     std::vector<std::string> words;
-    Settings expected;
+    DisplayChoices expected;
 };
 
 void PrintTo(const OverrideCase &c, std::ostream *os)
@@ -453,29 +460,31 @@ TEST(Help, NamesTheSettingsFileAndItsEntries)
     }
 }
 
-// Every line fits a terminal of 80 columns, and a setting's meaning broken
-// over lines keeps all its words, in order.
+// Every line of the help fits a terminal of 80 columns (the settings file's
+// path aside, which is the player's), and a folded meaning loses no word.
 TEST(Help, FitsEightyColumns)
 {
-    const ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/vorlen-help-config");
+    const ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/c");
     const std::string help = printed(print_help);
-    std::istringstream lines(help);
-    std::string line;
-    while (std::getline(lines, line))
-        EXPECT_LE(line.size(), 80u) << line;
-    std::string words_only;
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find('\n', start);
+        if (end == std::string::npos)
+            end = help.size();
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+    std::string joined;
     for (char c : help)
-        words_only += (c == '\n') ? ' ' : c;
-    auto squeezed = [](const std::string &text) {
-        std::istringstream in(text);
-        std::string word, out;
-        while (in >> word)
-            out += word + " ";
-        return out;
-    };
-    for (int i = 0; i < SETTING_COUNT; ++i)
-        EXPECT_NE(squeezed(words_only).find(squeezed(SETTING_TABLE[i].meaning)), std::string::npos)
-            << SETTING_TABLE[i].name;
+        if (c != '\n' && c != ' ')
+            joined += c;
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        std::string meaning;
+        for (const char *c = SETTING_TABLE[i].meaning; *c; ++c)
+            if (*c != ' ')
+                meaning += *c;
+        EXPECT_NE(joined.find(meaning), std::string::npos) << SETTING_TABLE[i].meaning;
+    }
 }
 
 TEST(Help, SaysWhenNoSettingsPathCanBeFormed)
@@ -541,6 +550,36 @@ TEST(Manual, OneParagraphPerSetting)
     EXPECT_NE(roff.find(".TP\n\\fBmax\\-fps\\fR = \\fIN\\fR\n"), std::string::npos) << roff;
     EXPECT_NE(roff.find(".TP\n\\fBwindow\\fR = \\fIyes|no\\fR\n"), std::string::npos) << roff;
     expect_every_dash_escaped(roff);
+}
+
+// A terminal of 80 columns shows every line whole: --help and the manual
+// page source alike (its lists come from the same tables).
+void expect_lines_fit(const std::string &text, const char *what)
+{
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        EXPECT_LE(end - start, 80u) << what << ": " << text.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+TEST(TextWidth, HelpAndManualListsFitEightyColumns)
+{
+    const ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/vorlen-help-config");
+    expect_lines_fit(printed(print_help), "--help");
+    expect_lines_fit(printed(print_man_options), "manual options");
+    expect_lines_fit(printed(print_man_settings), "manual settings");
+}
+
+// A settings path too long to follow the words on their line gets its own.
+TEST(TextWidth, LongSettingsPathHasALineOfItsOwn)
+{
+    const std::string config = "/tmp/autopkgtest.aBcDeF/autopkgtest_tmp/home/.config";
+    const ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    const std::string help = printed(print_help);
+    expect_lines_fit(help, "--help");
+    EXPECT_NE(help.find("\nSettings are read from\n  " + config + "/vorlen/vorlen.cfg\n"), std::string::npos)
+        << help;
 }
 
 // game_main's early answers, in a process of their own: the library must

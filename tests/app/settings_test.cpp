@@ -72,11 +72,20 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsPath, testing::ValuesIn(path_cases),
 // What stands at the settings path.
 enum class Kind { TEXT, MISSING, DIRECTORY, FIFO };
 
+// The display choices a case expects; the keys and the pad have cases of their own.
+struct DisplayChoices {
+    DisplayKind display;
+    int scale;
+    int max_fps;
+    bool pause_when_unfocused = false;
+    int volume = FULL_VOLUME_PERCENT;
+};
+
 struct FileCase {
     const char *name;
     Kind kind;
     std::string text;
-    Settings expected;
+    DisplayChoices expected;
     std::vector<std::string> warnings;   // what each warning line says after the path, in order
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The committed asset files are exactly what the generator makes, and it
-// makes the same bytes on every run.
+// The committed asset files, and the window icon's pixels the game builds
+// in, are exactly what the generator makes, and it makes the same bytes on
+// every run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,7 +49,8 @@ protected:
     {
         fs::path out = root / name;
         std::string command = "'" + generator_path + "' '" + out.string() + "' '" +
-                              (out / "icon.bmp").string() + "'";
+                              (out / "icon.bmp").string() + "' '--window-icon=" +
+                              (out / "window_icon_pixels.cpp").string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return out;
     }
@@ -69,6 +71,11 @@ TEST_F(Generator, SameBytesEveryRunAndAsCommitted)
     std::string icon = read_file(first / "icon.bmp");
     EXPECT_FALSE(icon.empty());
     EXPECT_TRUE(icon == read_file(second / "icon.bmp"));
+    const std::string window_icon = read_file(first / "window_icon_pixels.cpp");
+    ASSERT_FALSE(window_icon.empty());
+    EXPECT_TRUE(window_icon == read_file(second / "window_icon_pixels.cpp"));
+    EXPECT_TRUE(window_icon == read_file(VORLEN_WINDOW_ICON_SOURCE))
+        << VORLEN_WINDOW_ICON_SOURCE << " is not what the generator makes; rebuild the `assets` target";
 }
 
 TEST_F(Generator, RefusesToRunWithoutAnOutputDirectory)

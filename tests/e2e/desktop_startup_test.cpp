@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Start-up as a desktop sees it: an asset that is a FIFO does not hold the
-// game, the window carries the game's names, and the terminal stays quiet.
+// game, the window carries the game's names and icon, and the terminal stays
+// quiet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
@@ -72,25 +74,78 @@ INSTANTIATE_TEST_SUITE_P(Files, FifoAsset,
                              return std::filesystem::path(info.param.path).stem().string();
                          });
 
+// The _NET_WM_ICON value of a window, as xprop prints it with format 32c:
+// "NAME(CARDINAL) = 16, 16, 0, ...". Empty when the window has none.
+std::vector<unsigned long> icon_cardinals(WindowHarness &h, unsigned long window)
+{
+    const CommandResult r =
+        h.x_command({"xprop", "-id", std::to_string(window), "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
+    std::vector<unsigned long> values;
+    const size_t equals = r.output.find(" = ");
+    if (r.status != 0 || equals == std::string::npos)
+        return values;
+    std::istringstream in(r.output.substr(equals + 3));
+    for (std::string number; std::getline(in, number, ',');)
+        values.push_back(std::stoul(number));
+    return values;
+}
+
+// The installed icon of one size as _NET_WM_ICON pixels: 0xAARRGGBB, and 0
+// where the PNG is transparent.
+std::vector<unsigned long> installed_icon(int size)
+{
+    const std::string png = source_dir() + "/packaging/icons/vorlen-" + std::to_string(size) + ".png";
+    const CommandResult r = run_command({"/usr/bin/convert", png, "-depth", "8", "rgba:-"}, {}, Ms(10000));
+    std::vector<unsigned long> pixels;
+    for (size_t i = 0; r.status == 0 && i + 4 <= r.output.size(); i += 4) {
+        const auto byte = [&](size_t k) {
+            return static_cast<unsigned long>(static_cast<unsigned char>(r.output[i + k]));
+        };
+        pixels.push_back(byte(3) == 0 ? 0ul : byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2));
+    }
+    return pixels;
+}
+
 // Docks and task bars find the game's desktop entry by these, on the window
-// they see: the full-screen one or the managed one.
+// they see: the full-screen one or the managed one; switchers show its icon,
+// the same picture as the installed one. The start is otherwise the same:
+// the intro and then the title menu, to the pixel.
 class WindowNames : public DesktopStartUp, public testing::WithParamInterface<const char *> {};
 
-TEST_P(WindowNames, TheTopLevelWindowCarriesTheGamesNames)
+TEST_P(WindowNames, TheTopLevelWindowCarriesTheGamesNamesAndIcon)
 {
     GameOptions options;
-    options.args = {GetParam()};
+    if (*GetParam())
+        options.args = {GetParam()};
     h.start_game(options);
     ASSERT_TRUE(h.wait_for(shows_intro, STEP_LIMIT).found) << "game " << h.wait_exit(Ms(0)) << game_output();
     const std::vector<unsigned long> windows = h.mapped_windows();
     ASSERT_EQ(windows.size(), 1u) << "one top-level window";
     EXPECT_EQ(h.window_property(windows[0], "WM_CLASS"), "WM_CLASS(STRING) = \"vorlen\", \"vorlen\"");
     EXPECT_EQ(h.window_property(windows[0], "WM_NAME"), "WM_NAME(STRING) = \"vorlen\"");
+
+    const std::vector<unsigned long> icon = icon_cardinals(h, windows[0]);
+    std::vector<int> sizes;
+    for (size_t at = 0; at + 2 <= icon.size();) {
+        const unsigned long w = icon[at], hgt = icon[at + 1];
+        ASSERT_EQ(w, hgt) << "image at " << at;
+        ASSERT_LE(at + 2 + w * hgt, icon.size()) << "image at " << at;
+        const std::vector<unsigned long> pixels(icon.begin() + static_cast<long>(at + 2),
+                                                icon.begin() + static_cast<long>(at + 2 + w * hgt));
+        EXPECT_TRUE(pixels == installed_icon(static_cast<int>(w))) << w << " px differs from the installed icon";
+        sizes.push_back(static_cast<int>(w));
+        at += 2 + w * hgt;
+    }
+    for (int size : {32, 48, 128})
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size << " px missing";
+
+    EXPECT_TRUE(press_until(h, "x", shows_start_highlighted, STEP_LIMIT, Ms(100)))
+        << "game " << h.wait_exit(Ms(0)) << game_output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, WindowNames, testing::Values("--fullscreen", "--window"),
+INSTANTIATE_TEST_SUITE_P(Display, WindowNames, testing::Values("", "--fullscreen", "--window"),
                          [](const testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param + 2);
+                             return *info.param ? std::string(info.param + 2) : std::string("default");
                          });
 
 struct TerminalCase {

@@ -47,6 +47,12 @@ std::string manual_dir()
     return set.empty() ? cache_value("CMAKE_INSTALL_DATAROOTDIR") + "/man" : set;
 }
 
+std::string doc_dir()
+{
+    const std::string set = cache_value("CMAKE_INSTALL_DOCDIR");
+    return set.empty() ? cache_value("CMAKE_INSTALL_DATAROOTDIR") + "/doc/vorlen" : set;
+}
+
 class Installed : public WindowTest {
 protected:
     void SetUp() override
@@ -82,8 +88,8 @@ TEST_F(Installed, LaysOutLauncherGameAssetsAndDesktopFiles)
         EXPECT_EQ(read_file(prefix + "/" + datadir + "/" + asset), read_file(data_dir() + "/" + asset)) << asset;
 
     const std::string desktop = read_file(prefix + "/" + shared + "/applications/io.github.vorlen.desktop");
-    for (const char *line : {"[Desktop Entry]", "\nExec=vorlen\n", "\nIcon=vorlen\n", "\nStartupWMClass=vorlen\n",
-                             "\n[Desktop Action window]\n", "\nExec=vorlen --window\n"})
+    for (const char *line : {"[Desktop Entry]", "\nExec=vorlen\n", "\nIcon=io.github.vorlen\n",
+                             "\nStartupWMClass=vorlen\n", "\n[Desktop Action window]\n", "\nExec=vorlen --window\n"})
         EXPECT_TRUE(contains(desktop, line)) << line;
 
     const std::string metainfo = read_file(prefix + "/" + shared + "/metainfo/io.github.vorlen.metainfo.xml");
@@ -95,12 +101,21 @@ TEST_F(Installed, LaysOutLauncherGameAssetsAndDesktopFiles)
     for (const char *part : {".SH OPTIONS", "\\-\\-check\\-replay", ".SH SETTINGS", "\\fBmax\\-fps\\fR"})
         EXPECT_TRUE(contains(manual, part)) << part;
     EXPECT_FALSE(contains(manual, "@VORLEN")) << "a template field left unfilled";
+    // The manual names these two by their installed place.
+    for (const char *doc : {"NEWS.md", "docs/replay-format.md"}) {
+        const std::string name = fs::path(doc).filename().string();
+        EXPECT_EQ(read_file(prefix + "/" + doc_dir() + "/" + name), read_file(source_dir() + "/" + doc)) << doc;
+        std::string in_roff;
+        for (char c : "/" + doc_dir() + "/" + name)
+            in_roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(contains(manual, in_roff)) << doc;
+    }
 
-    for (const char *size : {"32", "48", "64", "128", "256"}) {
+    for (const char *size : {"16", "24", "32", "48", "64", "128", "256", "512"}) {
         const std::string icon = read_file(source_dir() + "/packaging/icons/vorlen-" + size + ".png");
         EXPECT_FALSE(icon.empty()) << size;
-        EXPECT_EQ(read_file(prefix + "/" + shared + "/icons/hicolor/" + size + "x" + size + "/apps/vorlen.png"), icon)
-            << size;
+        const std::string hicolor = prefix + "/" + shared + "/icons/hicolor/" + size + "x" + size + "/apps/";
+        EXPECT_EQ(read_file(hicolor + "io.github.vorlen.png"), icon) << size;
     }
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "replay/polled_keys.h"
+#include "input/polled_keys.h"
 
 void start_polled_keys()
 {
