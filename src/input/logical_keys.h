@@ -40,6 +40,7 @@ void read_player_keys(PadContext context);
 // The key the player uses for an action.
 int player_key(Action action);
 
-// The pause action is down now: key-pause, the Pause key, or the pad's Start in a
-// game. Each call is a look: a press of the Pause key counts at one look.
+// The pause action is down now: key-pause, the Pause key, or the pad's
+// Start in a game. Each call is a look: a press of the Pause key counts at
+// one look.
 bool pause_key_down();
