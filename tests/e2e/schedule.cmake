@@ -50,3 +50,10 @@ set_tests_properties(Requests/PausedGameEnds.AtOnceAndTheGameIsKept/Sigterm
   Requests/PausedGameEnds.AtOnceAndTheGameIsKept/CloseButton
   PauseWindow.RecordedGameLeftWhilePausedEndsOnItsEscapeTick
   PROPERTIES RUN_SERIAL TRUE)
+# The intro's early end and its two seconds are told apart by when the
+# pictures were taken; a machine busy with other games blurs the two.
+foreach(test IN LISTS e2e_tests_TESTS)
+  if(test MATCHES "IntroEnds\\.|^IntroWindow\\.ShowsAboutTwoSeconds")
+    set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endforeach()
