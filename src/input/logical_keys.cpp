@@ -66,6 +66,10 @@ void meet(PadContext context)
     bool down[ACTION_COUNT];
     for (int a = 0; a < ACTION_COUNT; ++a)
         down[a] = key[meeting.keys[a]] != 0;
+    // The Pause key's entry stays as it is between presses; pause_key_down
+    // counts its flips, also when it is the chosen pause key.
+    if (meeting.keys[(int)Action::PAUSE] == SECOND_PAUSE_KEY)
+        down[(int)Action::PAUSE] = false;
     if (meeting.pad)
         add_pad(context, down);
     for (int a = 0; a < DRIVEN_KEY_COUNT; ++a)

@@ -338,6 +338,26 @@ TEST_F(MeetingPlace, PauseIsPOrThePauseKeyByDefault)
     EXPECT_TRUE(pause_key_down());
 }
 
+// The library flips key[KEY_PAUSE] at each press and never releases it:
+// chosen as the pause key, each press counts once, the one that goes on
+// as much as the one that pauses.
+TEST_F(MeetingPlace, ThePauseKeyChosenCountsEachPressOnce)
+{
+    InputChoices choices;
+    choices.keys[(int)Action::PAUSE] = KEY_PAUSE;
+    set_up_input(choices, false);
+    ASSERT_TRUE(input_active());
+    const struct {
+        int entry;   // key[KEY_PAUSE] as the library leaves it
+        bool down;
+    } looks[] = {{0, false}, {1, true}, {1, false}, {1, false}, {0, true}, {0, false}};
+    for (const auto &look : looks) {
+        key[KEY_PAUSE] = look.entry;
+        read_player_keys(PadContext::GAME);
+        EXPECT_EQ(pause_key_down(), look.down) << "entry " << look.entry;
+    }
+}
+
 // Start-up: with the usual keys and the pad turned off or missing the
 // keyboard stays in the library's own mode, so key[] changes as keys
 // move; a key of the player's own switches it to polling. The keyboard is
