@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -292,6 +293,27 @@ static void kill_and_reap(pid_t pid)
     }
 }
 
+// Appends what fd gives to into until enough(into), the writer closes its
+// end or the deadline passes.
+static void read_pipe(int fd, Clock::time_point deadline, std::string &into,
+                      const std::function<bool(const std::string &)> &enough)
+{
+    char buf[65536];
+    while (!enough(into)) {
+        const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0)
+            into.append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            return;
+    }
+}
+
 CommandResult run_command(const std::vector<std::string> &argv,
                           const std::vector<std::string> &extra_env, Ms timeout)
 {
@@ -312,20 +334,7 @@ CommandResult run_command(const std::vector<std::string> &argv,
     }
 
     const auto deadline = Clock::now() + timeout;
-    char buf[65536];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0)
-            continue;
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0)
-            result.output.append(buf, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
+    read_pipe(fds[0], deadline, result.output, [](const std::string &) { return false; });
     close(fds[0]);
 
     int status = 0;
@@ -388,22 +397,10 @@ bool WindowHarness::start_xvfb()
         return false;
     }
 
+    // A server that ends without a display closes the pipe with nothing said.
     std::string said;
-    const auto deadline = Clock::now() + XVFB_START_LIMIT;
-    while (said.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0)
-            continue;
-        char buf[32];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0)
-            said.append(buf, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;   // the server ended without a display
-    }
+    read_pipe(fds[0], Clock::now() + XVFB_START_LIMIT, said,
+              [](const std::string &text) { return text.find('\n') != std::string::npos; });
     close(fds[0]);
     char *end = nullptr;
     const long number = std::strtol(said.c_str(), &end, 10);
