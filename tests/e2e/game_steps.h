@@ -50,6 +50,34 @@ inline bool shows_title(const Screenshot &shot)
     return share_matching(shot, title, 0, 80, 640, 400) == 1.0;
 }
 
+// The sign as the game draws it: "paused" in its font, white, on a black
+// box reaching 12 pixels left and right of the word and 6 above and below,
+// in the middle of the picture.
+struct SignBox {
+    int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+};
+
+inline SignBox sign_box()
+{
+    const int w = text_length(asset_font(), "paused");
+    const int h = text_height(asset_font());
+    const int x = (640 - w) / 2;
+    const int y = (480 - h) / 2;
+    return {x - 12, y - 6, x + w + 12, y + h + 6};
+}
+
+inline bool shows_pause_sign(const Screenshot &shot)
+{
+    static const Screenshot sign = render_expected([](BITMAP *bmp) {
+        const SignBox b = sign_box();
+        rectfill(bmp, b.x0, b.y0, b.x1 - 1, b.y1 - 1, makecol(0, 0, 0));
+        textout_ex(bmp, asset_font(), "paused", b.x0 + 12, b.y0 + 6, makecol(255, 255, 255), -1);
+    });
+    const SignBox b = sign_box();
+    return shot.valid() && shot.width == 640 && shot.height == 480 &&
+           differences_in(shot, sign, b.x0, b.y0, b.x1, b.y1) == 0;
+}
+
 // The play backdrop, left of where pickups fall (x >= 136) and below the
 // time and score lines; a body swung that far may cover a little of it.
 inline bool shows_play(const Screenshot &shot)

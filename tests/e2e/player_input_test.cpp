@@ -209,7 +209,8 @@ using PadInput = PlayerInput;
 
 // One pad through a whole visit: the D-pad moves the menu's highlight, south
 // starts, the left stick pushes body 1 and the right stick body 2, the
-// keyboard works beside the pad, east leaves the game and then the program.
+// keyboard works beside the pad, Start pauses and goes on, east leaves the
+// game and then the program.
 TEST_F(PadInput, DrivesTheTitleMenuBothBodiesAndLeaving)
 {
     FakePad pad(h.scratch());
@@ -251,6 +252,14 @@ TEST_F(PadInput, DrivesTheTitleMenuBothBodiesAndLeaving)
     EXPECT_TRUE(marks_become({{1, Side::DOWN}}, "pad_dpad_down"));
     pad.axis(pad::DPAD_Y, 0);
     EXPECT_TRUE(marks_become({}, "pad_let_go"));
+
+    // Start in a game pauses it, and again goes on.
+    EXPECT_TRUE(press_until_shown(press(pad::START), shows_pause_sign))
+        << "Start did not pause the game; last picture kept at " << keep_shot(h.screenshot(), "pad_no_pause")
+        << game_output();
+    EXPECT_TRUE(press_until_shown(press(pad::START),
+                                  [](const Screenshot &s) { return shows_play(s) && !shows_pause_sign(s); }))
+        << "Start again did not go on" << game_output();
 
     EXPECT_TRUE(press_until_shown(press(pad::EAST), title_with(0))) << "east did not leave the game" << game_output();
     EXPECT_TRUE(press_until_ended(press(pad::EAST)).exited_with(0))
