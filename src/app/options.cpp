@@ -14,69 +14,6 @@
 
 namespace {
 
-enum class Opt { HELP, VERSION, WINDOW, FULLSCREEN, SCALE, MAX_FPS, VOLUME, RECORD, REPLAY, GAME, CHECK_REPLAY };
-
-struct OptionEntry {
-    Opt id;
-    const char *name;
-    char short_name;      // 0: long form only
-    const char *arg;      // null: takes no value
-    const char *help;     // --help's line, wrapped to fit a terminal
-    const char *manual;   // the manual's paragraph
-};
-
-const OptionEntry OPTIONS[] = {
-    {Opt::HELP, "help", 'h', nullptr, "show this help and exit",
-     "Print a summary of the options, the settings file and the controls, and exit."},
-    {Opt::VERSION, "version", 0, nullptr, "show the version and exit",
-     "Print the version and exit."},
-    {Opt::WINDOW, "window", 0, nullptr, "play in a window",
-     "Play in a window of 640x480 pixels, or that times the scale. The window's close "
-     "button ends the game as EXIT does."},
-    {Opt::FULLSCREEN, "fullscreen", 0, nullptr, "play full screen (the default)",
-     "Play full screen (the default). At scale 1 the display is switched to 640x480; at a "
-     "larger scale it keeps the desktop's resolution and the picture is centred on black."},
-    {Opt::SCALE, "scale", 0, "N|auto", "show each pixel as an NxN block, N from 1 to 8; "
-     "auto: the largest that fits the desktop",
-     "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
-     "auto picks the largest whole factor that fits the desktop (in a window, with room "
-     "left for its frame). Scale 1 is the default. A scale too large for the desktop "
-     "falls back to the largest that fits, with a warning."},
-    {Opt::MAX_FPS, "max-fps", 0, "N", "draw at most N frames a second, waiting between them; "
-     "0 means no limit (the default)",
-     "Draw at most N frames a second and wait between them, which spares the processor. "
-     "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
-     "same results, and reads the keys at every tick, so a short press counts at any N. "
-     "0, the default, means no limit: the game draws as often as it can."},
-    {Opt::VOLUME, "volume", 0, "N", "play the sound at N percent of full volume, 0 to 100;\n"
-     "0 is silent (the default is 100)",
-     "Play the sound at N percent of its full volume, from 0 to 100 (the default): the "
-     "library is given N x 255 / 100, rounded to the nearest whole number, of its 255. "
-     "At 0 no sound is played at all."},
-    {Opt::RECORD, "record", 0, "FILE", "add every game of this run to FILE",
-     "Play as usual and add every game of this run to FILE, after the games it already "
-     "holds, in order, each with its seed, its keys tick by tick, its score and a digest "
-     "of its final state; a game left with ESC is kept too, and a game cut short by a "
-     "signal or the close button is kept as interrupted. After each game a new file "
-     "written beside FILE replaces it whole, with FILE's permissions. FILE must be a "
-     "replay, an empty file or a new name (a link to one is followed); anything else, or "
-     "a file or directory you cannot write, is refused before the game starts. A game "
-     "that cannot be written is tried again after the next; if any is still missing when "
-     "the game ends, it says how many and exits with status 1."},
-    {Opt::REPLAY, "replay", 0, "FILE", "show a recorded game of FILE, then its score",
-     "Show a recorded game exactly as it was played, tick for tick, then its game-over "
-     "screen. The player's keys do not steer it; ESC leaves it. Works with the display "
-     "options."},
-    {Opt::GAME, "game", 0, "N", "the game of FILE that --replay shows (default 1)",
-     "The game of the file that --replay shows, counted from 1 (the default)."},
-    {Opt::CHECK_REPLAY, "check-replay", 0, "FILE", "check every game of FILE without a display",
-     "Play every game of FILE again at full speed without a display and print one line "
-     "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
-     "first differs, and by \"(interrupted)\" for a game cut short by the end of its run. "
-     "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."},
-};
-constexpr int OPTION_COUNT = (int)(sizeof OPTIONS / sizeof OPTIONS[0]);
-
 const char CONTROLS[] =
     "Controls (the key- settings choose other keys):\n"
     "  A D W S        push the first body left, right, up, down\n"
@@ -111,66 +48,58 @@ const char *game_version()
     return VORLEN_VERSION;
 }
 
-static std::string option_label(const OptionEntry &o)
+static bool takes_value(const Choice &row)
 {
-    std::string label = o.short_name ? std::string("-") + o.short_name + ", " : "    ";
-    label += std::string("--") + o.name;
-    if (o.arg)
-        label += std::string(" ") + o.arg;
+    return row.kind != ChoiceKind::NONE && !row.option_means;
+}
+
+static std::string option_label(const Choice &row)
+{
+    std::string label = row.short_option ? std::string("-") + row.short_option + ", " : "    ";
+    label += "--" + row.option;
+    if (takes_value(row))
+        label += row.value_optional ? "[=" + value_name(row) + "]" : " " + value_name(row);
     return label;
 }
 
-static std::string bad_value(const char *option, const char *value, const char *expected)
+static std::string bad_value(const Choice &row, const char *value)
 {
-    return std::string("invalid value '") + value + "' for --" + option + " (" + expected + ")";
+    return std::string("invalid value '") + value + "' for --" + row.option + " (" + allowed_values(row) + ")";
 }
 
 // What one recognised option does to the command line; an error on a bad value.
-static void take_option(const OptionEntry &o, const char *value, CommandLine &cl)
+static void take_option(const Choice &row, const char *given, CommandLine &cl)
 {
-    switch (o.id) {
-    case Opt::HELP:
+    const char *text = given ? given : row.option_means ? row.option_means : "";
+    ChoiceValue value;
+    if (!parse_choice(row, text, value)) {
+        cl.error = bad_value(row, text);
+        return;
+    }
+    switch (row.run) {
+    case RunOption::NONE:
+        // A setting: kept to override the file's, after the file is read.
+        store_choice(row, value, cl.given);
+        cl.settings_given.push_back({&row, text});
+        break;
+    case RunOption::HELP:
         cl.mode = RunMode::HELP;
         break;
-    case Opt::VERSION:
+    case RunOption::VERSION:
         if (cl.mode != RunMode::HELP)
             cl.mode = RunMode::VERSION;
         break;
-    case Opt::WINDOW:
-    case Opt::FULLSCREEN:
-        cl.given.display = o.id == Opt::WINDOW ? DisplayKind::WINDOW : DisplayKind::FULLSCREEN;
-        cl.gave_display = true;
+    case RunOption::RECORD:
+        cl.record_path = player_path(value.text);
         break;
-    case Opt::SCALE:
-        if (!parse_scale(value, cl.given.scale))
-            cl.error = bad_value(o.name, value, "a whole number from 1 to 8, or auto");
-        cl.gave_scale = true;
-        break;
-    case Opt::MAX_FPS:
-        if (!parse_max_fps(value, cl.given.max_fps))
-            cl.error = bad_value(o.name, value, "a whole number from 0 to 10000");
-        cl.gave_max_fps = true;
-        break;
-    case Opt::VOLUME:
-        if (!parse_volume(value, cl.given.volume))
-            cl.error = bad_value(o.name, value, "a whole number from 0 to 100");
-        cl.gave_volume = true;
-        break;
-    case Opt::RECORD:
-        // An empty name would play on and keep nothing.
-        if (!*value)
-            cl.error = bad_value(o.name, value, "a file name");
-        cl.record_path = player_path(value);
-        break;
-    case Opt::REPLAY:
-    case Opt::CHECK_REPLAY:
-        cl.replay_path = player_path(value);
+    case RunOption::REPLAY:
+    case RunOption::CHECK_REPLAY:
+        cl.replay_path = player_path(value.text);
         if (cl.mode == RunMode::PLAY || cl.mode == RunMode::REPLAY || cl.mode == RunMode::CHECK_REPLAY)
-            cl.mode = o.id == Opt::REPLAY ? RunMode::REPLAY : RunMode::CHECK_REPLAY;
+            cl.mode = row.run == RunOption::REPLAY ? RunMode::REPLAY : RunMode::CHECK_REPLAY;
         break;
-    case Opt::GAME:
-        if (!parse_whole_number(value, 1, 1000000, cl.replay_game))
-            cl.error = bad_value(o.name, value, "a game number from 1");
+    case RunOption::GAME:
+        cl.replay_game = (int)value.number;
         break;
     }
 }
@@ -200,12 +129,12 @@ static std::string ambiguity(const char *word)
     const size_t length = std::strcspn(name, "=");
     std::string candidates;
     int matches = 0;
-    for (const OptionEntry &o : OPTIONS) {
-        if (std::strncmp(o.name, name, length) != 0)
+    for (const Choice &row : choice_table()) {
+        if (row.option.empty() || row.option.compare(0, length, name, length) != 0)
             continue;
-        if (std::strlen(o.name) == length)
+        if (row.option.size() == length)
             return std::string();  // spelt out in full
-        candidates += std::string(" '--") + o.name + "'";
+        candidates += " '--" + row.option + "'";
         ++matches;
     }
     if (matches < 2)
@@ -216,14 +145,20 @@ static std::string ambiguity(const char *word)
 CommandLine parse_command_line(int argc, char **argv)
 {
     CommandLine cl;
+    const std::vector<Choice> &table = choice_table();
     std::vector<option> longs;
     std::string shorts = ":";  // ':' first: a missing value is told apart from an unknown option
-    for (const OptionEntry &o : OPTIONS) {
-        longs.push_back({o.name, o.arg ? required_argument : no_argument, nullptr, (int)(&o - OPTIONS) + 256});
-        if (o.short_name) {
-            shorts += o.short_name;
-            if (o.arg)
-                shorts += ':';
+    for (const Choice &row : table) {
+        if (row.option.empty())
+            continue;
+        const int argument = !takes_value(row) ? no_argument : row.value_optional ? optional_argument
+                                                                                  : required_argument;
+        // getopt's value for a row: its place in the table, past every short option.
+        longs.push_back({row.option.c_str(), argument, nullptr, (int)(&row - table.data()) + 256});
+        if (row.short_option) {
+            shorts += row.short_option;
+            if (takes_value(row))
+                shorts += row.value_optional ? "::" : ":";
         }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
@@ -248,7 +183,7 @@ CommandLine parse_command_line(int argc, char **argv)
             if (optopt > 0 && optopt < 256)
                 cl.error = std::string("invalid option -- '") + (char)optopt + "'";
             else if (optopt >= 256)
-                cl.error = std::string("option '--") + OPTIONS[optopt - 256].name + "' doesn't allow an argument";
+                cl.error = "option '--" + table[optopt - 256].option + "' doesn't allow an argument";
             else {
                 cl.error = ambiguity(word);
                 if (cl.error.empty())
@@ -263,16 +198,16 @@ CommandLine parse_command_line(int argc, char **argv)
                            : std::string("option '") + word + "' requires an argument";
             break;
         }
-        const OptionEntry *o = nullptr;
-        for (const OptionEntry &entry : OPTIONS)
-            if (c == (int)(&entry - OPTIONS) + 256 || (entry.short_name && c == entry.short_name))
-                o = &entry;
-        if (!o)
+        const Choice *row = nullptr;
+        for (const Choice &entry : table)
+            if (!entry.option.empty() && (c == (int)(&entry - table.data()) + 256 || c == entry.short_option))
+                row = &entry;
+        if (!row)
             continue;
-        gave_game |= o->id == Opt::GAME;
-        replays_named += o->id == Opt::REPLAY || o->id == Opt::CHECK_REPLAY;
-        records_named += o->id == Opt::RECORD;
-        take_option(*o, optarg, cl);
+        gave_game |= row->run == RunOption::GAME;
+        replays_named += row->run == RunOption::REPLAY || row->run == RunOption::CHECK_REPLAY;
+        records_named += row->run == RunOption::RECORD;
+        take_option(*row, optarg, cl);
         if (!cl.error.empty())
             break;
     }
@@ -296,16 +231,18 @@ std::string player_path(const std::string &path)
     return std::string(caller) + "/" + path;
 }
 
+bool gave_setting(const CommandLine &cl, const char *name)
+{
+    for (const GivenSetting &g : cl.settings_given)
+        if (g.row->setting == name)
+            return true;
+    return false;
+}
+
 void apply_command_line(const CommandLine &cl, Settings &settings)
 {
-    if (cl.gave_display)
-        settings.display = cl.given.display;
-    if (cl.gave_scale)
-        settings.scale = cl.given.scale;
-    if (cl.gave_max_fps)
-        settings.max_fps = cl.given.max_fps;
-    if (cl.gave_volume)
-        settings.volume = cl.given.volume;
+    for (const GivenSetting &g : cl.settings_given)
+        apply_choice(*g.row, g.value.c_str(), settings);
 }
 
 void print_usage_error(const CommandLine &cl, std::FILE *out)
@@ -320,8 +257,9 @@ void print_help(std::FILE *out)
                  "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
                  "\n"
                  "Options:\n");
-    for (const OptionEntry &o : OPTIONS)
-        std::fputs(help_entry(option_label(o), o.help).c_str(), out);
+    for (const Choice &row : choice_table())
+        if (!row.option.empty())
+            std::fputs(help_entry(option_label(row), row.option_help ? row.option_help : row.help).c_str(), out);
     const std::string path = settings_path();
     if (path.empty()) {
         std::fprintf(out, "\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"
@@ -333,10 +271,8 @@ void print_help(std::FILE *out)
         std::fprintf(out, "\n%s%s%s\n", from.c_str(), own_line ? "\n  " : " ", path.c_str());
     }
     std::fprintf(out, "(one 'name = value' a line; the command line overrides them):\n");
-    for (int i = 0; i < SETTING_COUNT; ++i) {
-        const std::string entry = std::string(SETTING_TABLE[i].name) + " = " + SETTING_TABLE[i].values;
-        std::fputs(help_entry(entry, SETTING_TABLE[i].meaning).c_str(), out);
-    }
+    for (const Choice *row : setting_rows())
+        std::fputs(help_entry(row->setting + " = " + value_name(*row), setting_help(*row)).c_str(), out);
     std::fprintf(out, "\n%s\n%s\n%s", KEY_NAMES, CONTROLS, EXIT_STATUS);
 }
 
@@ -349,52 +285,54 @@ void print_version(std::FILE *out)
 
 // roff: a '-' in running text is a hyphen unless escaped, a backslash
 // starts an escape.
-static std::string roff_escaped(const char *text)
+static std::string roff_escaped(const std::string &text)
 {
     std::string roff;
-    for (const char *c = text; *c; ++c) {
-        if (*c == '-')
+    for (const char c : text) {
+        if (c == '-')
             roff += "\\-";
-        else if (*c == '\\')
+        else if (c == '\\')
             roff += "\\e";
         else
-            roff += *c;
+            roff += c;
     }
     return roff;
 }
 
-static void roff_text(std::FILE *out, const char *text)
+static void roff_text(std::FILE *out, const std::string &text)
 {
     std::fputs(roff_escaped(text).c_str(), out);
 }
 
 void print_man_options(std::FILE *out)
 {
-    for (const OptionEntry &o : OPTIONS) {
+    for (const Choice &row : choice_table()) {
+        if (row.option.empty())
+            continue;
         std::fputs(".TP\n", out);
-        if (o.short_name)
-            std::fprintf(out, "\\fB\\-%c\\fR, ", o.short_name);
+        if (row.short_option)
+            std::fprintf(out, "\\fB\\-%c\\fR, ", row.short_option);
         std::fputs("\\fB", out);
-        roff_text(out, (std::string("--") + o.name).c_str());
+        roff_text(out, "--" + row.option);
         std::fputs("\\fR", out);
-        if (o.arg) {
-            std::fputs(" \\fI", out);
-            roff_text(out, o.arg);
-            std::fputs("\\fR", out);
+        if (takes_value(row)) {
+            std::fputs(row.value_optional ? "[=\\fI" : " \\fI", out);
+            roff_text(out, value_name(row));
+            std::fputs(row.value_optional ? "\\fR]" : "\\fR", out);
         }
         std::fputs("\n", out);
-        std::fputs(roff_fill(roff_escaped(o.manual)).c_str(), out);
+        std::fputs(roff_fill(roff_escaped(row.manual ? row.manual : row.help)).c_str(), out);
     }
 }
 
 void print_man_settings(std::FILE *out)
 {
-    for (int i = 0; i < SETTING_COUNT; ++i) {
+    for (const Choice *row : setting_rows()) {
         std::fprintf(out, ".TP\n\\fB");
-        roff_text(out, SETTING_TABLE[i].name);
+        roff_text(out, row->setting);
         std::fprintf(out, "\\fR = \\fI");
-        roff_text(out, SETTING_TABLE[i].values);
+        roff_text(out, value_name(*row));
         std::fprintf(out, "\\fR\n");
-        std::fputs(roff_fill(roff_escaped(SETTING_TABLE[i].meaning)).c_str(), out);
+        std::fputs(roff_fill(roff_escaped(setting_help(*row))).c_str(), out);
     }
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The command line, in the usual GNU form. One table of options (in
-// options.cpp) drives the parsing, the --help text and the manual's list.
+// The command line, in the usual GNU form. The table of choices
+// (choices.h) drives the parsing, the --help text and the manual's lists.
 #include <cstdio>
 #include <string>
+
+#include <vector>
 
 #include "app/settings.h"
 
@@ -15,13 +17,16 @@ constexpr int EXIT_OUTPUT_FAILED = 1;    // standard output could not be written
 constexpr int EXIT_USAGE = 2;            // a bad option or value
 constexpr int EXIT_REPLAY_MISMATCH = 3;  // --check-replay found a game that differs
 
+// A setting named on the command line, with its value as given.
+struct GivenSetting {
+    const Choice *row;
+    std::string value;
+};
+
 struct CommandLine {
     RunMode mode = RunMode::PLAY;
-    Settings given;               // the settings named on the command line
-    bool gave_display = false;
-    bool gave_scale = false;
-    bool gave_max_fps = false;
-    bool gave_volume = false;
+    std::vector<GivenSetting> settings_given;  // in the order given
+    Settings given;               // the defaults with those applied
     std::string record_path;      // --record FILE; empty when not recording
     std::string replay_path;      // --replay FILE or --check-replay FILE
     int replay_game = 1;          // --game N
@@ -34,6 +39,9 @@ CommandLine parse_command_line(int argc, char **argv);
 // from the directory named by VORLEN_CALLER_DIR, which the launcher sets to
 // where the player started it (the game itself runs in its asset tree).
 std::string player_path(const std::string &path);
+
+// Whether the command line named the setting of that name.
+bool gave_setting(const CommandLine &cl, const char *name);
 
 // The command line wins over the file.
 void apply_command_line(const CommandLine &cl, Settings &settings);

@@ -10,99 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-const SettingEntry SETTING_TABLE[] = {
-    {"window", "yes|no", "play in a window"},
-    {"fullscreen", "yes|no", "play full screen (the default)"},
-    {"scale", "N|auto", "show each pixel as an NxN block, N from 1 to 8; auto fits the desktop"},
-    {"max-fps", "N", "draw at most N frames a second; 0 (the default) means no limit"},
-    {"pause-when-unfocused", "yes|no", "pause a game when its window loses focus (default no)"},
-    {"volume", "N", "sound volume in percent: 0 (silent) to 100 (default)"},
-    // The player's own keys: one entry an action, "key-" and its word.
-    {"key-body1-up", "KEY", "push body 1 up (default W)"},
-    {"key-body1-down", "KEY", "push body 1 down (default S)"},
-    {"key-body1-left", "KEY", "push body 1 left (default A)"},
-    {"key-body1-right", "KEY", "push body 1 right (default D)"},
-    {"key-body2-up", "KEY", "push body 2 up; choose on the title (default UP)"},
-    {"key-body2-down", "KEY", "push body 2 down; choose on the title (default DOWN)"},
-    {"key-body2-left", "KEY", "push body 2 left (default LEFT)"},
-    {"key-body2-right", "KEY", "push body 2 right (default RIGHT)"},
-    {"key-confirm", "KEY", "confirm on the title; leave scores (default SPACE)"},
-    {"key-leave", "KEY", "leave a game, the scores or the title (default ESC)"},
-    {"key-pause", "KEY", "pause a game; so does the Pause key (default P)"},
-    // The gamepad, and which of its raw axes and buttons do what.
-    {"gamepad", "yes|no", "use the first gamepad found too (default yes)"},
-    {"gamepad-left-x", "AXIS", "the pad's left stick, left and right (default 0)"},
-    {"gamepad-left-y", "AXIS", "the pad's left stick, up and down (default 1)"},
-    {"gamepad-right-x", "AXIS", "the pad's right stick, left and right (default 3)"},
-    {"gamepad-right-y", "AXIS", "the pad's right stick, up and down (default 4)"},
-    {"gamepad-dpad-x", "AXIS", "the pad's D-pad, left and right (default 6)"},
-    {"gamepad-dpad-y", "AXIS", "the pad's D-pad, up and down (default 7)"},
-    {"gamepad-south", "BUTTON", "the button that confirms: A, cross (default 0)"},
-    {"gamepad-east", "BUTTON", "the button that leaves: B, circle (default 1)"},
-    {"gamepad-back", "BUTTON", "back or select, which leaves too (default 6)"},
-    {"gamepad-start", "BUTTON", "start: confirms on the title, pauses (default 7)"},
-};
-const int SETTING_COUNT = (int)(sizeof SETTING_TABLE / sizeof SETTING_TABLE[0]);
-
 // A settings file is a few lines; anything larger is not one.
 constexpr long MAX_SETTINGS_BYTES = 64 * 1024;
-
-bool parse_whole_number(const char *text, int lo, int hi, int &value)
-{
-    // Digits only, and few enough that the number cannot overflow.
-    if (!text || !*text || std::strlen(text) > 9)
-        return false;
-    for (const char *c = text; *c; ++c)
-        if (*c < '0' || *c > '9')
-            return false;
-    const long v = std::strtol(text, nullptr, 10);
-    if (v < lo || v > hi)
-        return false;
-    value = (int)v;
-    return true;
-}
-
-bool parse_scale(const char *text, int &scale)
-{
-    if (text && std::strcmp(text, "auto") == 0) {
-        scale = SCALE_AUTO;
-        return true;
-    }
-    return parse_whole_number(text, MIN_SCALE, MAX_SCALE, scale);
-}
-
-bool parse_max_fps(const char *text, int &max_fps)
-{
-    return parse_whole_number(text, 0, MAX_FPS_LIMIT, max_fps);
-}
-
-bool parse_volume(const char *text, int &volume)
-{
-    return parse_whole_number(text, 0, FULL_VOLUME_PERCENT, volume);
-}
-
-bool parse_yes_no(const char *text, bool &value)
-{
-    if (!text)
-        return false;
-    for (const char *yes : {"yes", "true", "on", "1"})
-        if (strcasecmp(text, yes) == 0)
-            return value = true, true;
-    for (const char *no : {"no", "false", "off", "0"})
-        if (strcasecmp(text, no) == 0)
-            return value = false, true;
-    return false;
-}
-
-std::string scale_text(int scale)
-{
-    return scale == SCALE_AUTO ? "auto" : std::to_string(scale);
-}
 
 std::string settings_path()
 {
@@ -239,7 +152,9 @@ static std::string quoted(const std::string &text)
 }
 
 namespace {
-struct Reader {
+// The warnings of one settings file: each names the file, and past the
+// first few they are only counted.
+struct FileWarnings {
     std::string path;   // as a warning shows it
     std::FILE *warnings;
     int problems = 0;
@@ -266,9 +181,16 @@ struct Reader {
 // so are the lines it would misread, each with a warning: a NUL byte ends
 // its copy of a line early, bytes that are not UTF-8 run it into the next,
 // and a line without '=' would be taken as a name and a value.
-static std::string readable_lines(Reader &r, const char *text, size_t size)
+namespace {
+struct FileLine {
+    int number;
+    std::string text;
+};
+}  // namespace
+
+static std::vector<FileLine> readable_lines(FileWarnings &r, const char *text, size_t size)
 {
-    std::string kept;
+    std::vector<FileLine> kept;
     int number = 0;
     for (size_t at = 0; at < size;) {
         size_t end = at;
@@ -293,121 +215,12 @@ static std::string readable_lines(Reader &r, const char *text, size_t size)
         else if (line[first] != '[' && (line[first] == '=' || line.find('=') == std::string::npos))
             r.warn(where + "is not 'name = value'; it is ignored");
         else
-            kept += line + "\n";
+            kept.push_back({number, line});
     }
     return kept;
 }
 
-static const SettingEntry *find_setting(const char *name)
-{
-    for (int i = 0; i < SETTING_COUNT; ++i)
-        if (std::strcmp(SETTING_TABLE[i].name, name) == 0)
-            return &SETTING_TABLE[i];
-    return nullptr;
-}
-
 static const char KEY_PREFIX[] = "key-";
-static const char PAD_PREFIX[] = "gamepad-";
-
-// The action a "key-..." entry chooses the key of; -1 for any other entry.
-static int action_of(const char *name)
-{
-    if (std::strncmp(name, KEY_PREFIX, sizeof KEY_PREFIX - 1) != 0)
-        return -1;
-    for (int a = 0; a < ACTION_COUNT; ++a)
-        if (std::strcmp(name + sizeof KEY_PREFIX - 1, action_word((Action)a)) == 0)
-            return a;
-    return -1;
-}
-
-namespace {
-// The axis or button of the choices a "gamepad-..." entry moves, and the
-// largest number it may be; no number for any other entry.
-struct PadControl {
-    int *number = nullptr;
-    int max = 0;
-};
-}  // namespace
-
-static PadControl pad_control_of(const char *name, InputChoices &choices)
-{
-    if (std::strncmp(name, PAD_PREFIX, sizeof PAD_PREFIX - 1) != 0)
-        return PadControl();
-    const char *word = name + sizeof PAD_PREFIX - 1;
-    for (int i = 0; i < PAD_AXIS_COUNT; ++i)
-        if (std::strcmp(word, pad_axis_word((PadAxis)i)) == 0)
-            return PadControl{&choices.pad_axes[i], MAX_PAD_AXIS};
-    for (int i = 0; i < PAD_BUTTON_COUNT; ++i)
-        if (std::strcmp(word, pad_button_word((PadButton)i)) == 0)
-            return PadControl{&choices.pad_buttons[i], MAX_PAD_BUTTON};
-    return PadControl();
-}
-
-static std::string default_text(const SettingEntry &setting)
-{
-    Settings d;
-    const int action = action_of(setting.name);
-    if (action >= 0)
-        return key_name(d.input.keys[action]);
-    const PadControl control = pad_control_of(setting.name, d.input);
-    if (control.number)
-        return std::to_string(*control.number);
-    if (std::strcmp(setting.name, "gamepad") == 0)
-        return d.input.gamepad ? "yes" : "no";
-    if (std::strcmp(setting.name, "scale") == 0)
-        return scale_text(d.scale);
-    if (std::strcmp(setting.name, "max-fps") == 0)
-        return std::to_string(d.max_fps);
-    if (std::strcmp(setting.name, "pause-when-unfocused") == 0)
-        return d.pause_when_unfocused ? "yes" : "no";
-    if (std::strcmp(setting.name, "volume") == 0)
-        return std::to_string(d.volume);
-    return d.display == DisplayKind::FULLSCREEN ? "full screen" : "a window";
-}
-
-// What a malformed value should have been, for its warning.
-static std::string expected_text(const SettingEntry &setting)
-{
-    if (action_of(setting.name) >= 0)
-        return "a key's name, such as I, UP, PAD 8 or SPACE";
-    Settings d;
-    const PadControl control = pad_control_of(setting.name, d.input);
-    if (control.number)
-        return std::string("a number from 0 to ") + std::to_string(control.max);
-    return setting.values;
-}
-
-// One entry of the global section; false when its value is malformed.
-static bool apply_entry(const SettingEntry &setting, const char *value, Settings &s, int &window_votes)
-{
-    const int action = action_of(setting.name);
-    if (action >= 0) {
-        const int scancode = scancode_of(value);
-        if (scancode != 0)
-            s.input.keys[action] = scancode;
-        return scancode != 0;
-    }
-    const PadControl control = pad_control_of(setting.name, s.input);
-    if (control.number)
-        return parse_whole_number(value, 0, control.max, *control.number);
-    if (std::strcmp(setting.name, "gamepad") == 0)
-        return parse_yes_no(value, s.input.gamepad);
-    if (std::strcmp(setting.name, "scale") == 0)
-        return parse_scale(value, s.scale);
-    if (std::strcmp(setting.name, "max-fps") == 0)
-        return parse_max_fps(value, s.max_fps);
-    if (std::strcmp(setting.name, "pause-when-unfocused") == 0)
-        return parse_yes_no(value, s.pause_when_unfocused);
-    if (std::strcmp(setting.name, "volume") == 0)
-        return parse_volume(value, s.volume);
-    bool yes;
-    if (!parse_yes_no(value, yes))
-        return false;
-    const bool window = std::strcmp(setting.name, "window") == 0 ? yes : !yes;
-    window_votes |= window ? 1 : 2;
-    s.display = window ? DisplayKind::WINDOW : DisplayKind::FULLSCREEN;
-    return true;
-}
 
 // One key given to two actions, for its warning.
 static std::string clash_text(const KeyClash &c)
@@ -420,30 +233,93 @@ static std::string clash_text(const KeyClash &c)
     return quoted(entry) + ": " + owner + "; using the default, " + key_name(DEFAULT_KEYS[(int)c.action]);
 }
 
-static void read_entries(Reader &r, Settings &settings)
+namespace {
+// One entry of the global section as the library's parser reads it.
+struct FileEntry {
+    int line;
+    std::string name;
+    std::string value;
+    std::string text() const { return name + " = " + value; }
+};
+}  // namespace
+
+// The entries before the first section head, each read by the library's
+// parser from its own line, so each keeps its line and a name given twice
+// keeps both values (the parser itself keeps only the first).
+static std::vector<FileEntry> global_entries(const std::vector<FileLine> &lines)
 {
-    const char **names = nullptr;
+    std::vector<FileEntry> entries;
+    for (const FileLine &line : lines) {
+        set_config_data(line.text.data(), (int)line.text.size());
+        const char **names = nullptr;
+        const int n = list_config_entries(nullptr, &names);
+        if (n > 0)
+            entries.push_back({line.number, names[0], get_config_string(nullptr, names[0], "")});
+        if (names)
+            free_config_entries(&names);
+        const char **sections = nullptr;
+        const int m = list_config_sections(&sections);
+        if (sections)
+            free_config_entries(&sections);
+        if (n == 0 && m > 0)
+            break;
+    }
+    return entries;
+}
+
+// The warning for a value its row does not take.
+static std::string invalid_text(const Choice &row, const FileEntry &entry)
+{
+    // Both display entries fall back to the one default display.
+    const std::string fallback = row.kind == ChoiceKind::DISPLAY
+                                     ? (Settings().display == DisplayKind::FULLSCREEN ? "full screen" : "a window")
+                                     : default_text(row);
+    return quoted(entry.text()) + " is not valid (" + allowed_values(row) + "); using the default, " + fallback;
+}
+
+static void read_entries(FileWarnings &r, const std::vector<FileLine> &lines, Settings &settings)
+{
+    const std::vector<FileEntry> entries = global_entries(lines);
     int window_votes = 0;  // bit 0: asks for a window, bit 1: for full screen
-    const int n = list_config_entries(nullptr, &names);
-    for (int i = 0; i < n; ++i) {
-        const SettingEntry *setting = find_setting(names[i]);
-        const char *value = get_config_string(nullptr, names[i], "");
-        if (!setting) {
-            r.warn("unknown entry " + quoted(names[i]) + "; it is ignored");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const FileEntry &e = entries[i];
+        const Choice *row = find_setting(e.name);
+        if (!row) {
+            r.warn("unknown entry " + quoted(e.name) + "; it is ignored");
             continue;
         }
-        if (!apply_entry(*setting, value, settings, window_votes))
-            r.warn(quoted(std::string(setting->name) + " = " + value) + " is not valid (" + expected_text(*setting) +
-                   "); using the default, " + default_text(*setting));
+        // The last of the same name counts; each names the one it overrides.
+        bool overridden = false;
+        for (size_t later = i + 1; later < entries.size() && !overridden; ++later)
+            overridden = entries[later].name == e.name;
+        for (size_t earlier = i; earlier-- > 0;)
+            if (entries[earlier].name == e.name) {
+                r.warn("line " + std::to_string(e.line) + ", " + quoted(e.text()) + ", overrides " +
+                       quoted(entries[earlier].text()) + " of line " + std::to_string(entries[earlier].line));
+                break;
+            }
+        if (overridden)
+            continue;
+        ChoiceValue value;
+        if (!parse_choice(*row, e.value.c_str(), value)) {
+            r.warn(invalid_text(*row, e));
+            continue;
+        }
+        store_choice(*row, value, settings);
+        if (row->kind == ChoiceKind::DISPLAY)
+            window_votes |= value.display == DisplayKind::WINDOW ? 1 : 2;
     }
-    if (names)
-        free_config_entries(&names);
     for (const KeyClash &c : settle_key_clashes(settings.input.keys))
         r.warn(clash_text(c));
     if (window_votes == 3) {
         r.warn("'window' and 'fullscreen' disagree; using the default, full screen");
         settings.display = Settings().display;
     }
+    // Sections as the parser reads the whole file.
+    std::string text;
+    for (const FileLine &line : lines)
+        text += line.text + "\n";
+    set_config_data(text.data(), (int)text.size());
     const char **sections = nullptr;
     const int m = list_config_sections(&sections);
     for (int i = 0; i < m; ++i)
@@ -451,7 +327,6 @@ static void read_entries(Reader &r, Settings &settings)
     if (sections)
         free_config_entries(&sections);
 }
-
 // A byte-order mark some editors put first; the file's text starts after it.
 static const char UTF8_BOM[] = "\xef\xbb\xbf";
 
@@ -459,7 +334,7 @@ void read_settings_file(const std::string &path, Settings &settings, std::FILE *
 {
     if (path.empty())
         return;
-    Reader r{printable_text(path), warnings};
+    FileWarnings r{printable_text(path), warnings};
     std::vector<char> bytes;
     bool missing = false;
     const std::string problem = read_small_file(path, bytes, missing);
@@ -472,13 +347,12 @@ void read_settings_file(const std::string &path, Settings &settings, std::FILE *
     size_t start = 0;
     if (bytes.size() >= 3 && std::memcmp(bytes.data(), UTF8_BOM, 3) == 0)
         start = 3;
-    const std::string lines = readable_lines(r, bytes.data() + start, bytes.size() - start);
+    const std::vector<FileLine> lines = readable_lines(r, bytes.data() + start, bytes.size() - start);
     if (!lines.empty()) {
         // The library's parser on a config state of our own, so the
         // library's own allegro.cfg is back in force afterwards.
         push_config_state();
-        set_config_data(lines.data(), (int)lines.size());
-        read_entries(r, settings);
+        read_entries(r, lines, settings);
         pop_config_state();
     }
     r.finish();

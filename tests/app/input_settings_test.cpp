@@ -64,8 +64,9 @@ const InputCase input_cases[] = {
     // A key that cannot be had frees nothing: the other action keeps its own.
     {"ABadNameUndoesASwap", "key-body1-up = UP\nkey-body2-up = Nothing\n", {}, true, {}, {},
      {"'key-body2-up = Nothing' " + KEY_WANTED + "UP", "'key-body1-up = UP': UP is also key-body2-up"}},
-    // As for every entry, the library reads the first of two alike.
-    {"ARepeatedEntryKeepsItsFirst", "key-body1-up = I\nkey-body1-up = O\n", {{B1U, KEY_I}}, true, {}, {}, {}},
+    // As a line added at the end is meant to, the last of two alike counts.
+    {"ARepeatedEntryKeepsItsLast", "key-body1-up = I\nkey-body1-up = O\n", {{B1U, KEY_O}}, true, {}, {},
+     {"line 2, 'key-body1-up = O', overrides 'key-body1-up = I' of line 1"}},
     {"PadOff", "gamepad = no\n", {}, false, {}, {}, {}},
     {"PadBadYesNo", "gamepad = maybe\n", {}, true, {}, {}, {"'gamepad = maybe' is not valid (yes|no); using the "
                                                             "default, yes"}},

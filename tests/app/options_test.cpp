@@ -200,15 +200,15 @@ TEST_P(CommandLines, ParseAsExpected)
     if (!c.error.empty())
         return;
     EXPECT_EQ(cl.mode, c.mode);
-    EXPECT_EQ(cl.gave_display, c.display.has_value());
+    EXPECT_EQ(gave_setting(cl, "window") || gave_setting(cl, "fullscreen"), c.display.has_value());
     if (c.display) {
         EXPECT_EQ(cl.given.display, *c.display);
     }
-    EXPECT_EQ(cl.gave_scale, c.scale.has_value());
+    EXPECT_EQ(gave_setting(cl, "scale"), c.scale.has_value());
     if (c.scale) {
         EXPECT_EQ(cl.given.scale, *c.scale);
     }
-    EXPECT_EQ(cl.gave_max_fps, c.max_fps.has_value());
+    EXPECT_EQ(gave_setting(cl, "max-fps"), c.max_fps.has_value());
     if (c.max_fps) {
         EXPECT_EQ(cl.given.max_fps, *c.max_fps);
     }
@@ -226,7 +226,7 @@ TEST(CommandLine, SecondParseStartsAfresh)
     EXPECT_FALSE(parse({"--window", "--bogus", "--scale", "2"}).error.empty());
     const CommandLine cl = parse({"--scale", "4"});
     EXPECT_EQ(cl.error, "");
-    EXPECT_FALSE(cl.gave_display);
+    EXPECT_FALSE(gave_setting(cl, "window") || gave_setting(cl, "fullscreen"));
     EXPECT_EQ(cl.given.scale, 4);
 }
 
@@ -454,8 +454,8 @@ TEST(Help, NamesTheSettingsFileAndItsEntries)
     const std::string help = printed(print_help);
     EXPECT_NE(help.find("Settings are read from /tmp/vorlen-help-config/vorlen/vorlen.cfg\n"), std::string::npos)
         << help;
-    for (int i = 0; i < SETTING_COUNT; ++i) {
-        const std::string entry = std::string("  ") + SETTING_TABLE[i].name + " = " + SETTING_TABLE[i].values;
+    for (const Choice *row : setting_rows()) {
+        const std::string entry = "  " + row->setting + " = " + value_name(*row);
         EXPECT_NE(help.find(entry), std::string::npos) << entry;
     }
 }
@@ -478,12 +478,12 @@ TEST(Help, FitsEightyColumns)
     for (char c : help)
         if (c != '\n' && c != ' ')
             joined += c;
-    for (int i = 0; i < SETTING_COUNT; ++i) {
+    for (const Choice *row : setting_rows()) {
         std::string meaning;
-        for (const char *c = SETTING_TABLE[i].meaning; *c; ++c)
-            if (*c != ' ')
-                meaning += *c;
-        EXPECT_NE(joined.find(meaning), std::string::npos) << SETTING_TABLE[i].meaning;
+        for (const char c : setting_help(*row))
+            if (c != ' ')
+                meaning += c;
+        EXPECT_NE(joined.find(meaning), std::string::npos) << setting_help(*row);
     }
 }
 
@@ -546,7 +546,7 @@ TEST(Manual, OneParagraphPerOption)
 TEST(Manual, OneParagraphPerSetting)
 {
     const std::string roff = printed(print_man_settings);
-    EXPECT_EQ(count_of(roff, ".TP\n"), (size_t)SETTING_COUNT) << roff;
+    EXPECT_EQ(count_of(roff, ".TP\n"), setting_rows().size()) << roff;
     EXPECT_NE(roff.find(".TP\n\\fBmax\\-fps\\fR = \\fIN\\fR\n"), std::string::npos) << roff;
     EXPECT_NE(roff.find(".TP\n\\fBwindow\\fR = \\fIyes|no\\fR\n"), std::string::npos) << roff;
     expect_every_dash_escaped(roff);

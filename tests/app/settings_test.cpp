@@ -107,10 +107,10 @@ std::string padded_to(size_t size, const std::string &last_line)
     return text + last_line;
 }
 
-const std::string SCALE_WRONG = " is not valid (N|auto); using the default, 1";
-const std::string FPS_WRONG = " is not valid (N); using the default, 0";
+const std::string SCALE_WRONG = " is not valid (a whole number from 1 to 8, or auto); using the default, 1";
+const std::string FPS_WRONG = " is not valid (a whole number from 0 to 10000); using the default, 0";
 const std::string WINDOW_WRONG = " is not valid (yes|no); using the default, full screen";
-const std::string VOLUME_WRONG = " is not valid (N); using the default, 100";
+const std::string VOLUME_WRONG = " is not valid (a whole number from 0 to 100); using the default, 100";
 
 const FileCase file_cases[] = {
     {"Missing", Kind::MISSING, "", {FULL, 1, 0}, {}},
@@ -229,6 +229,22 @@ const FileCase file_cases[] = {
     {"VolumeNegative", Kind::TEXT, "volume = -5\n", {FULL, 1, 0, false, 100}, {"'volume = -5'" + VOLUME_WRONG}},
     {"VolumeFraction", Kind::TEXT, "volume = 50.5\n", {FULL, 1, 0, false, 100}, {"'volume = 50.5'" + VOLUME_WRONG}},
     {"VolumePercentSign", Kind::TEXT, "volume = 50%\n", {FULL, 1, 0, false, 100}, {"'volume = 50%'" + VOLUME_WRONG}},
+    // An entry given again: the last counts, and names the one it overrides.
+    {"RepeatedEntryLastWins", Kind::TEXT, "scale = 2\nwindow = yes\nscale = 3\n", {WIN, 3, 0},
+     {"line 3, 'scale = 3', overrides 'scale = 2' of line 1"}},
+    {"EachRepeatNamesTheOneBefore", Kind::TEXT, "max-fps = 10\nmax-fps = 20\n# mine\nmax-fps=30\n", {FULL, 1, 30},
+     {"line 2, 'max-fps = 20', overrides 'max-fps = 10' of line 1",
+      "line 4, 'max-fps = 30', overrides 'max-fps = 20' of line 2"}},
+    {"RepeatedWithABadLastValue", Kind::TEXT, "volume = 40\nvolume = loud\n", {FULL, 1, 0, false, 100},
+     {"line 2, 'volume = loud', overrides 'volume = 40' of line 1", "'volume = loud'" + VOLUME_WRONG}},
+    {"ABadValueOverriddenIsNoProblem", Kind::TEXT, "volume = loud\nvolume = 40\n", {FULL, 1, 0, false, 40},
+     {"line 2, 'volume = 40', overrides 'volume = loud' of line 1"}},
+    {"WindowChangedItsMind", Kind::TEXT, "window = yes\nwindow = no\n", {FULL, 1, 0},
+     {"line 2, 'window = no', overrides 'window = yes' of line 1"}},
+    {"RepeatInASectionIsNotAnEntry", Kind::TEXT, "scale = 2\n[video]\nscale = 3\n", {FULL, 2, 0},
+     {"unknown section '[video]'; its entries are ignored"}},
+    {"VolumeFarTooLoud", Kind::TEXT, "volume = 1000\n", {FULL, 1, 0, false, 100},
+     {"'volume = 1000' is not valid (a whole number from 0 to 100); using the default, 100"}},
     {"RecommendedForTodaysScreens", Kind::TEXT,
      "window = yes\nscale = auto\nmax-fps = 60\npause-when-unfocused = yes\n", {WIN, SCALE_AUTO, 60, true, 100}, {}},
 };
