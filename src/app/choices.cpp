@@ -48,7 +48,8 @@ static bool not_empty(const char *text)
 }
 
 // A row of each shape; the table below fills in the rest.
-static Choice option_row(const char *option, ChoiceKind kind, RunOption run, const char *help, const char *manual)
+static Choice option_row(const char *option, ChoiceKind kind, RunOption run, const char *help,
+                         const char *manual)
 {
     Choice c;
     c.option = option;
@@ -59,7 +60,8 @@ static Choice option_row(const char *option, ChoiceKind kind, RunOption run, con
     return c;
 }
 
-static Choice setting_row(const std::string &setting, ChoiceKind kind, Slot (*slot)(Settings &, int), const char *help)
+static Choice setting_row(const std::string &setting, ChoiceKind kind, Slot (*slot)(Settings &, int),
+                          const char *help)
 {
     Choice c;
     c.setting = setting;
@@ -69,21 +71,50 @@ static Choice setting_row(const std::string &setting, ChoiceKind kind, Slot (*sl
     return c;
 }
 
-static Choice ranged(Choice c, std::int64_t lo, std::int64_t hi)
-{
-    c.lo = lo;
-    c.hi = hi;
-    return c;
-}
-
-// The same choice as an option too; `means` is the value a bare option gives.
-static Choice with_option(Choice c, const char *option_help, const char *manual, const char *means = nullptr)
+// The same choice as an option too, of the same name.
+static void also_option(Choice &c, const char *option_help, const char *manual)
 {
     c.option = c.setting;
     c.option_help = option_help;
     c.manual = manual;
-    c.option_means = means;
-    return c;
+}
+
+// Where each setting's value goes.
+static Slot display_slot(Settings &s, int)
+{
+    return slot_of(s.display);
+}
+static Slot scale_slot(Settings &s, int)
+{
+    return slot_of(s.scale);
+}
+static Slot max_fps_slot(Settings &s, int)
+{
+    return slot_of(s.max_fps);
+}
+static Slot pause_slot(Settings &s, int)
+{
+    return slot_of(s.pause_when_unfocused);
+}
+static Slot volume_slot(Settings &s, int)
+{
+    return slot_of(s.volume);
+}
+static Slot key_slot(Settings &s, int action)
+{
+    return slot_of(s.input.keys[action]);
+}
+static Slot gamepad_slot(Settings &s, int)
+{
+    return slot_of(s.input.gamepad);
+}
+static Slot pad_axis_slot(Settings &s, int axis)
+{
+    return slot_of(s.input.pad_axes[axis]);
+}
+static Slot pad_button_slot(Settings &s, int button)
+{
+    return slot_of(s.input.pad_buttons[button]);
 }
 
 // What each action's key does, in --help's words; the rows are "key-" and
@@ -102,9 +133,9 @@ static const char *const ACTION_HELP[ACTION_COUNT] = {
     "pause a game; so does the Pause key",
 };
 static const char *const PAD_AXIS_HELP[PAD_AXIS_COUNT] = {
-    "the pad's left stick, left and right", "the pad's left stick, up and down",
+    "the pad's left stick, left and right",  "the pad's left stick, up and down",
     "the pad's right stick, left and right", "the pad's right stick, up and down",
-    "the pad's D-pad, left and right", "the pad's D-pad, up and down",
+    "the pad's D-pad, left and right",       "the pad's D-pad, up and down",
 };
 static const char *const PAD_BUTTON_HELP[PAD_BUTTON_COUNT] = {
     "the button that confirms: A, cross",
@@ -116,118 +147,130 @@ static const char *const PAD_BUTTON_HELP[PAD_BUTTON_COUNT] = {
 static std::vector<Choice> make_table()
 {
     std::vector<Choice> t;
+
     Choice help = option_row("help", ChoiceKind::NONE, RunOption::HELP, "show this help and exit",
                              "Print a summary of the options, the settings file and the controls, and exit.");
     help.short_option = 'h';
     t.push_back(help);
+
     t.push_back(option_row("version", ChoiceKind::NONE, RunOption::VERSION, "show the version and exit",
                            "Print the version and exit."));
 
-    Choice window = setting_row("window", ChoiceKind::DISPLAY, [](Settings &s, int) { return slot_of(s.display); },
-                                "play in a window");
-    t.push_back(with_option(window, nullptr,
-                            "Play in a window of 640x480 pixels, or that times the scale. The window's close "
-                            "button ends the game as EXIT does.",
-                            "yes"));
-    Choice fullscreen = setting_row("fullscreen", ChoiceKind::DISPLAY,
-                                    [](Settings &s, int) { return slot_of(s.display); },
-                                    "play full screen (the default)");
+    Choice window = setting_row("window", ChoiceKind::DISPLAY, display_slot, "play in a window");
+    also_option(window, nullptr,
+                "Play in a window of 640x480 pixels, or that times the scale. The window's close "
+                "button ends the game as EXIT does.");
+    window.option_means = "yes";
+    t.push_back(window);
+
+    Choice fullscreen =
+        setting_row("fullscreen", ChoiceKind::DISPLAY, display_slot, "play full screen (the default)");
     fullscreen.display_when_yes = DisplayKind::FULLSCREEN;
-    t.push_back(with_option(fullscreen, nullptr,
-                            "Play full screen (the default). At scale 1 the display is switched to 640x480; at a "
-                            "larger scale it keeps the desktop's resolution and the picture is centred on black.",
-                            "yes"));
-    t.push_back(with_option(
-        ranged(setting_row("scale", ChoiceKind::SCALE, [](Settings &s, int) { return slot_of(s.scale); },
-                           "show each pixel as an NxN block, N from 1 to 8; auto fits the desktop"),
-               MIN_SCALE, MAX_SCALE),
-        "show each pixel as an NxN block, N from 1 to 8; auto: the largest that fits the desktop",
-        "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
-        "auto picks the largest whole factor that fits the desktop (in a window, with room "
-        "left for its frame). Scale 1 is the default. A scale too large for the desktop "
-        "falls back to the largest that fits, with a warning."));
-    t.push_back(with_option(
-        ranged(setting_row("max-fps", ChoiceKind::WHOLE_NUMBER, [](Settings &s, int) { return slot_of(s.max_fps); },
-                           "draw at most N frames a second; 0 (the default) means no limit"),
-               0, MAX_FPS_LIMIT),
-        "draw at most N frames a second, waiting between them; 0 means no limit (the default)",
-        "Draw at most N frames a second and wait between them, which spares the processor. "
-        "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
-        "same results, and reads the keys at every tick, so a short press counts at any N. "
-        "0, the default, means no limit: the game draws as often as it can."));
-    Choice pause = setting_row("pause-when-unfocused", ChoiceKind::YES_NO,
-                               [](Settings &s, int) { return slot_of(s.pause_when_unfocused); },
+    also_option(fullscreen, nullptr,
+                "Play full screen (the default). At scale 1 the display is switched to 640x480; at a "
+                "larger scale it keeps the desktop's resolution and the picture is centred on black.");
+    fullscreen.option_means = "yes";
+    t.push_back(fullscreen);
+
+    Choice scale = setting_row("scale", ChoiceKind::SCALE, scale_slot,
+                               "show each pixel as an NxN block, N from 1 to 8; auto fits the desktop");
+    scale.lo = MIN_SCALE;
+    scale.hi = MAX_SCALE;
+    also_option(scale,
+                "show each pixel as an NxN block, N from 1 to 8; auto: the largest that fits the desktop",
+                "Show each of the game's 640x480 pixels as an NxN block (1 to 8, no blur). "
+                "auto picks the largest whole factor that fits the desktop (in a window, with room "
+                "left for its frame). Scale 1 is the default. A scale too large for the desktop "
+                "falls back to the largest that fits, with a warning.");
+    t.push_back(scale);
+
+    Choice max_fps = setting_row("max-fps", ChoiceKind::WHOLE_NUMBER, max_fps_slot,
+                                 "draw at most N frames a second; 0 (the default) means no limit");
+    max_fps.hi = MAX_FPS_LIMIT;
+    also_option(max_fps,
+                "draw at most N frames a second, waiting between them; 0 means no limit (the default)",
+                "Draw at most N frames a second and wait between them, which spares the processor. "
+                "Only the drawing waits: the game itself still runs at 60 ticks a second with the "
+                "same results, and reads the keys at every tick, so a short press counts at any N. "
+                "0, the default, means no limit: the game draws as often as it can.");
+    t.push_back(max_fps);
+
+    Choice pause = setting_row("pause-when-unfocused", ChoiceKind::YES_NO, pause_slot,
                                "pause a game when its window loses focus");
     pause.help_says_default = true;
     t.push_back(pause);
-    t.push_back(with_option(
-        ranged(setting_row("volume", ChoiceKind::WHOLE_NUMBER, [](Settings &s, int) { return slot_of(s.volume); },
-                           "sound volume in percent: 0 (silent) to 100 (default)"),
-               0, FULL_VOLUME_PERCENT),
-        "play the sound at N percent of full volume, 0 to 100;\n0 is silent (the default is 100)",
-        "Play the sound at N percent of its full volume, from 0 to 100 (the default): the "
-        "library is given N x 255 / 100, rounded to the nearest whole number, of its 255. "
-        "At 0 no sound is played at all."));
 
-    Choice record = option_row(
-        "record", ChoiceKind::FILE_NAME, RunOption::RECORD, "add every game of this run to FILE",
-        "Play as usual and add every game of this run to FILE, after the games it already "
-        "holds, in order, each with its seed, its keys tick by tick, its score and a digest "
-        "of its final state; a game left with ESC is kept too, and a game cut short by a "
-        "signal or the close button is kept as interrupted. After each game a new file "
-        "written beside FILE replaces it whole, with FILE's permissions. FILE must be a "
-        "replay, an empty file or a new name (a link to one is followed); anything else, or "
-        "a file or directory you cannot write, is refused before the game starts. A game "
-        "that cannot be written is tried again after the next; if any is still missing when "
-        "the game ends, it says how many and exits with status 1.");
+    Choice volume = setting_row("volume", ChoiceKind::WHOLE_NUMBER, volume_slot,
+                                "sound volume in percent: 0 (silent) to 100 (default)");
+    volume.hi = FULL_VOLUME_PERCENT;
+    also_option(volume,
+                "play the sound at N percent of full volume, 0 to 100;\n0 is silent (the default is 100)",
+                "Play the sound at N percent of its full volume, from 0 to 100 (the default): the "
+                "library is given N x 255 / 100, rounded to the nearest whole number, of its 255. "
+                "At 0 no sound is played at all.");
+    t.push_back(volume);
+
+    Choice record =
+        option_row("record", ChoiceKind::FILE_NAME, RunOption::RECORD, "add every game of this run to FILE",
+                   "Play as usual and add every game of this run to FILE, after the games it already "
+                   "holds, in order, each with its seed, its keys tick by tick, its score and a digest "
+                   "of its final state; a game left with ESC is kept too, and a game cut short by a "
+                   "signal or the close button is kept as interrupted. After each game a new file "
+                   "written beside FILE replaces it whole, with FILE's permissions. FILE must be a "
+                   "replay, an empty file or a new name (a link to one is followed); anything else, or "
+                   "a file or directory you cannot write, is refused before the game starts. A game "
+                   "that cannot be written is tried again after the next; if any is still missing when "
+                   "the game ends, it says how many and exits with status 1.");
     record.valid = not_empty;  // an empty name would play on and keep nothing
     t.push_back(record);
+
     t.push_back(option_row("replay", ChoiceKind::FILE_NAME, RunOption::REPLAY,
                            "show a recorded game of FILE, then its score",
                            "Show a recorded game exactly as it was played, tick for tick, then its game-over "
                            "screen. The player's keys do not steer it; ESC leaves it. Works with the display "
                            "options."));
-    Choice game = ranged(option_row("game", ChoiceKind::WHOLE_NUMBER, RunOption::GAME,
-                                    "the game of FILE that --replay shows (default 1)",
-                                    "The game of the file that --replay shows, counted from 1 (the default)."),
-                         1, 1000000);
+
+    Choice game = option_row("game", ChoiceKind::WHOLE_NUMBER, RunOption::GAME,
+                             "the game of FILE that --replay shows (default 1)",
+                             "The game of the file that --replay shows, counted from 1 (the default).");
+    game.lo = 1;
+    game.hi = 1000000;
     game.allowed = "a game number from 1";
     t.push_back(game);
-    t.push_back(option_row(
-        "check-replay", ChoiceKind::FILE_NAME, RunOption::CHECK_REPLAY, "check every game of FILE without a display",
-        "Play every game of FILE again at full speed without a display and print one line "
-        "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
-        "first differs, and by \"(interrupted)\" for a game cut short by the end of its run. "
-        "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."));
+
+    t.push_back(
+        option_row("check-replay", ChoiceKind::FILE_NAME, RunOption::CHECK_REPLAY,
+                   "check every game of FILE without a display",
+                   "Play every game of FILE again at full speed without a display and print one line "
+                   "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
+                   "first differs, and by \"(interrupted)\" for a game cut short by the end of its run. "
+                   "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."));
 
     // The player's own keys: one entry an action, "key-" and its word.
     for (int a = 0; a < ACTION_COUNT; ++a) {
-        Choice key = setting_row(std::string("key-") + action_word((Action)a), ChoiceKind::KEY,
-                                 [](Settings &s, int i) { return slot_of(s.input.keys[i]); }, ACTION_HELP[a]);
+        Choice key = setting_row(std::string("key-") + action_word((Action)a), ChoiceKind::KEY, key_slot,
+                                 ACTION_HELP[a]);
         key.index = a;
         key.help_says_default = true;
         t.push_back(key);
     }
+
     // The gamepad, and which of its raw axes and buttons do what.
-    Choice pad = setting_row("gamepad", ChoiceKind::YES_NO, [](Settings &s, int) { return slot_of(s.input.gamepad); },
-                             "use the first gamepad found too");
+    Choice pad = setting_row("gamepad", ChoiceKind::YES_NO, gamepad_slot, "use the first gamepad found too");
     pad.help_says_default = true;
     t.push_back(pad);
     for (int i = 0; i < PAD_AXIS_COUNT; ++i) {
-        Choice axis = ranged(setting_row(std::string("gamepad-") + pad_axis_word((PadAxis)i), ChoiceKind::PAD_AXIS,
-                                         [](Settings &s, int n) { return slot_of(s.input.pad_axes[n]); },
-                                         PAD_AXIS_HELP[i]),
-                             0, MAX_PAD_AXIS);
+        Choice axis = setting_row(std::string("gamepad-") + pad_axis_word((PadAxis)i), ChoiceKind::PAD_AXIS,
+                                  pad_axis_slot, PAD_AXIS_HELP[i]);
+        axis.hi = MAX_PAD_AXIS;
         axis.index = i;
         axis.help_says_default = true;
         t.push_back(axis);
     }
     for (int i = 0; i < PAD_BUTTON_COUNT; ++i) {
-        Choice button = ranged(setting_row(std::string("gamepad-") + pad_button_word((PadButton)i),
-                                           ChoiceKind::PAD_BUTTON,
-                                           [](Settings &s, int n) { return slot_of(s.input.pad_buttons[n]); },
-                                           PAD_BUTTON_HELP[i]),
-                               0, MAX_PAD_BUTTON);
+        Choice button = setting_row(std::string("gamepad-") + pad_button_word((PadButton)i),
+                                    ChoiceKind::PAD_BUTTON, pad_button_slot, PAD_BUTTON_HELP[i]);
+        button.hi = MAX_PAD_BUTTON;
         button.index = i;
         button.help_says_default = true;
         t.push_back(button);

@@ -15,7 +15,7 @@
 
 enum class DisplayKind { FULLSCREEN, WINDOW };
 
-constexpr int SCALE_AUTO = 0;   // the largest whole factor that fits the desktop
+constexpr int SCALE_AUTO = 0;  // the largest whole factor that fits the desktop
 constexpr int MIN_SCALE = 1;
 constexpr int MAX_SCALE = 8;
 constexpr int MAX_FPS_LIMIT = 10000;
@@ -26,8 +26,8 @@ constexpr int MAX_FPS_LIMIT = 10000;
 // receives the result.
 struct Settings {
     DisplayKind display = DisplayKind::FULLSCREEN;
-    int scale = 1;     // MIN_SCALE..MAX_SCALE, or SCALE_AUTO
-    int max_fps = 0;   // frames a second at most; 0 = no limit
+    int scale = 1;                      // MIN_SCALE..MAX_SCALE, or SCALE_AUTO
+    int max_fps = 0;                    // frames a second at most; 0 = no limit
     bool pause_when_unfocused = false;  // a game pauses when the window loses the focus
     int volume = FULL_VOLUME_PERCENT;   // percent of full volume; 0 plays nothing
     InputChoices input;
@@ -50,7 +50,7 @@ enum class ChoiceKind {
 struct Slot {
     bool *yes_no = nullptr;
     int *number = nullptr;
-    std::int64_t *wide_number = nullptr;   // for ranges past an int's
+    std::int64_t *wide_number = nullptr;  // for ranges past an int's
     DisplayKind *display = nullptr;
     std::string *text = nullptr;
 };
@@ -64,22 +64,22 @@ Slot slot_of(std::string &value);
 enum class RunOption { NONE, HELP, VERSION, RECORD, REPLAY, GAME, CHECK_REPLAY };
 
 struct Choice {
-    std::string setting;     // the settings file's name; empty: command line only
-    std::string option;      // the long option's name; empty: settings file only
-    char short_option = 0;   // 0: long form only
+    std::string setting;    // the settings file's name; empty: command line only
+    std::string option;     // the long option's name; empty: settings file only
+    char short_option = 0;  // 0: long form only
     ChoiceKind kind = ChoiceKind::NONE;
-    std::int64_t lo = 0, hi = 0;        // a number's range
+    std::int64_t lo = 0, hi = 0;            // a number's range
     bool (*valid)(const char *) = nullptr;  // TEXT and FILE_NAME: what else a value must be
-    const char *allowed = nullptr;      // the allowed values in words; null: said from kind and range
-    const char *value_name = nullptr;   // the value in --help's label; null: said from the kind
-    const char *help = "";              // the one line of --help (and the setting's line of the manual)
-    bool help_says_default = false;     // the line ends with " (default X)"
-    const char *option_help = nullptr;  // the option's line when it differs; may hold a line break
-    const char *manual = nullptr;       // the option's paragraph in the manual
-    const char *option_means = nullptr; // the setting's value an option without one gives ("yes")
-    bool value_optional = false;        // --name[=VALUE]
-    Slot (*slot)(Settings &, int index) = nullptr;  // where the value goes; null: an option's own
-    int index = 0;                      // the key, axis or button a generated row is for
+    const char *allowed = nullptr;          // the allowed values in words; null: said from kind and range
+    const char *value_name = nullptr;       // the value in --help's label; null: said from the kind
+    const char *help = "";                  // the one line of --help (and the setting's line of the manual)
+    bool help_says_default = false;         // the line ends with " (default X)"
+    const char *option_help = nullptr;      // the option's line when it differs; may hold a line break
+    const char *manual = nullptr;           // the option's paragraph in the manual
+    const char *option_means = nullptr;     // the setting's value an option without one gives ("yes")
+    bool value_optional = false;            // --name[=VALUE]
+    Slot (*slot)(Settings &, int index) = nullptr;       // where the value goes; null: an option's own
+    int index = 0;                                       // the key, axis or button a generated row is for
     DisplayKind display_when_yes = DisplayKind::WINDOW;  // DISPLAY
     RunOption run = RunOption::NONE;
 };

@@ -64,7 +64,8 @@ static std::string option_label(const Choice &row)
 
 static std::string bad_value(const Choice &row, const char *value)
 {
-    return std::string("invalid value '") + value + "' for --" + row.option + " (" + allowed_values(row) + ")";
+    return std::string("invalid value '") + value + "' for --" + row.option + " (" + allowed_values(row) +
+           ")";
 }
 
 // What one recognised option does to the command line; an error on a bad value.
@@ -151,8 +152,9 @@ CommandLine parse_command_line(int argc, char **argv)
     for (const Choice &row : table) {
         if (row.option.empty())
             continue;
-        const int argument = !takes_value(row) ? no_argument : row.value_optional ? optional_argument
-                                                                                  : required_argument;
+        const int argument = !takes_value(row)    ? no_argument
+                             : row.value_optional ? optional_argument
+                                                  : required_argument;
         // getopt's value for a row: its place in the table, past every short option.
         longs.push_back({row.option.c_str(), argument, nullptr, (int)(&row - table.data()) + 256});
         if (row.short_option) {
@@ -259,7 +261,8 @@ void print_help(std::FILE *out)
                  "Options:\n");
     for (const Choice &row : choice_table())
         if (!row.option.empty())
-            std::fputs(help_entry(option_label(row), row.option_help ? row.option_help : row.help).c_str(), out);
+            std::fputs(help_entry(option_label(row), row.option_help ? row.option_help : row.help).c_str(),
+                       out);
     const std::string path = settings_path();
     if (path.empty()) {
         std::fprintf(out, "\nSettings would be read from $XDG_CONFIG_HOME/vorlen/vorlen.cfg or\n"

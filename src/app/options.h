@@ -26,7 +26,7 @@ struct GivenSetting {
 struct CommandLine {
     RunMode mode = RunMode::PLAY;
     std::vector<GivenSetting> settings_given;  // in the order given
-    Settings given;               // the defaults with those applied
+    Settings given;                            // the defaults with those applied
     std::string record_path;      // --record FILE; empty when not recording
     std::string replay_path;      // --replay FILE or --check-replay FILE
     int replay_game = 1;          // --game N

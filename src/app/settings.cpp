@@ -271,10 +271,12 @@ static std::vector<FileEntry> global_entries(const std::vector<FileLine> &lines)
 static std::string invalid_text(const Choice &row, const FileEntry &entry)
 {
     // Both display entries fall back to the one default display.
-    const std::string fallback = row.kind == ChoiceKind::DISPLAY
-                                     ? (Settings().display == DisplayKind::FULLSCREEN ? "full screen" : "a window")
-                                     : default_text(row);
-    return quoted(entry.text()) + " is not valid (" + allowed_values(row) + "); using the default, " + fallback;
+    const std::string fallback =
+        row.kind == ChoiceKind::DISPLAY
+            ? (Settings().display == DisplayKind::FULLSCREEN ? "full screen" : "a window")
+            : default_text(row);
+    return quoted(entry.text()) + " is not valid (" + allowed_values(row) + "); using the default, " +
+           fallback;
 }
 
 static void read_entries(FileWarnings &r, const std::vector<FileLine> &lines, Settings &settings)

@@ -123,11 +123,12 @@ CommandLine parse(std::vector<std::string> words)
 // The README's settings table: each entry's value and default cells.
 struct ReadmeEntry {
     std::string value;
-    std::string fallback;   // the default the README gives
+    std::string fallback;  // the default the README gives
     bool found = false;
 };
 
-ReadmeEntry readme_entry(const std::string &readme, const std::string &name, std::vector<std::string> &all_names)
+ReadmeEntry readme_entry(const std::string &readme, const std::string &name,
+                         std::vector<std::string> &all_names)
 {
     ReadmeEntry entry;
     std::istringstream lines(readme);
@@ -208,7 +209,8 @@ TEST_F(ChoiceTable, EveryPlaceNamesEveryRowAlike)
             const bool takes_value = row.kind != ChoiceKind::NONE && !row.option_means;
             if (takes_value)
                 label += row.value_optional ? "[=" + value_name(row) + "]" : " " + value_name(row);
-            EXPECT_NE(help.find(help_entry(label, row.option_help ? row.option_help : row.help)), std::string::npos)
+            EXPECT_NE(help.find(help_entry(label, row.option_help ? row.option_help : row.help)),
+                      std::string::npos)
                 << label;
             EXPECT_NE(man_options.find("\\fB" + roff("--" + row.option) + "\\fR"), std::string::npos);
             EXPECT_NE(row.manual, nullptr);
@@ -218,12 +220,14 @@ TEST_F(ChoiceTable, EveryPlaceNamesEveryRowAlike)
             if (row.run == RunOption::GAME)
                 words.insert(words.end(), {"--replay", "a.rec"});
             EXPECT_EQ(parse(words).error, "");
-            const bool takes_any_text = (row.kind == ChoiceKind::TEXT || row.kind == ChoiceKind::FILE_NAME) && !row.valid;
+            const bool takes_any_text =
+                (row.kind == ChoiceKind::TEXT || row.kind == ChoiceKind::FILE_NAME) && !row.valid;
             if (takes_value && !takes_any_text) {
                 // A bad value names the allowed values, as the file's warning does.
                 const std::string bad = bad_value(row);
-                EXPECT_EQ(parse({"--" + row.option + "=" + bad}).error,
-                          "invalid value '" + bad + "' for --" + row.option + " (" + allowed_values(row) + ")");
+                EXPECT_EQ(parse({"--" + row.option + "=" + bad}).error, "invalid value '" + bad + "' for --" +
+                                                                            row.option + " (" +
+                                                                            allowed_values(row) + ")");
             }
         }
         if (row.setting.empty())
@@ -232,8 +236,9 @@ TEST_F(ChoiceTable, EveryPlaceNamesEveryRowAlike)
         // --help's and the manual's line, with the default where the row says it.
         const std::string line = setting_help(row);
         EXPECT_NE(help.find(help_entry(row.setting + " = " + value_name(row), line)), std::string::npos);
-        EXPECT_NE(man_settings.find(".TP \\fB" + roff(row.setting) + "\\fR = \\fI" + value_name(row) + "\\fR"),
-                  std::string::npos);
+        EXPECT_NE(
+            man_settings.find(".TP \\fB" + roff(row.setting) + "\\fR = \\fI" + value_name(row) + "\\fR"),
+            std::string::npos);
         EXPECT_NE(man_settings.find(roff(line)), std::string::npos) << line;
         if (row.kind != ChoiceKind::DISPLAY) {
             EXPECT_TRUE(line.find(default_text(row)) != std::string::npos ||
@@ -264,7 +269,8 @@ TEST_F(ChoiceTable, EveryPlaceNamesEveryRowAlike)
             const std::string value = row.option_means ? row.option_means : good_value(row);
             const Settings from_file = read_line(row.setting + " = " + value, warnings);
             Settings from_line;
-            const CommandLine cl = parse({row.option_means ? "--" + row.option : "--" + row.option + "=" + value});
+            const CommandLine cl =
+                parse({row.option_means ? "--" + row.option : "--" + row.option + "=" + value});
             apply_command_line(cl, from_line);
             EXPECT_TRUE(gave_setting(cl, row.setting.c_str()));
             EXPECT_EQ(described(from_line), described(from_file));
@@ -275,7 +281,8 @@ TEST_F(ChoiceTable, EveryPlaceNamesEveryRowAlike)
         EXPECT_TRUE(entry.found) << "not in the README's settings table";
         EXPECT_EQ(entry.fallback, default_text(row));
         if (row.hi > 0) {
-            EXPECT_NE(entry.value.find(std::to_string(row.lo) + " to " + std::to_string(row.hi)), std::string::npos)
+            EXPECT_NE(entry.value.find(std::to_string(row.lo) + " to " + std::to_string(row.hi)),
+                      std::string::npos)
                 << entry.value;
         }
         if (row.kind == ChoiceKind::YES_NO || row.kind == ChoiceKind::DISPLAY) {
