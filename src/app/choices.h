@@ -77,7 +77,7 @@ struct Choice {
     const char *option_help = nullptr;      // the option's line when it differs; may hold a line break
     const char *manual = nullptr;           // the option's paragraph in the manual
     const char *option_means = nullptr;     // the setting's value an option without one gives ("yes")
-    bool value_optional = false;            // --name[=VALUE]
+    bool value_optional = false;            // --name[=VALUE]; bare, it gives option_means or ""
     Slot (*slot)(Settings &, int index) = nullptr;       // where the value goes; null: an option's own
     int index = 0;                                       // the key, axis or button a generated row is for
     DisplayKind display_when_yes = DisplayKind::WINDOW;  // DISPLAY
