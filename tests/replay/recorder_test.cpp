@@ -227,6 +227,19 @@ TEST_F(Recorder, FifoIsRefusedWithoutBlockingOrTakingItsBytes)
     EXPECT_EQ(read(fd, back, sizeof back), 7);
     EXPECT_EQ(std::string(back), "waiting");
     close(fd);
+
+    // Standard output on a pipe, reached through /dev/stdout's links.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::fflush(stdout);
+    const int saved = dup(1);
+    ASSERT_EQ(dup2(ends[1], 1), 1);
+    const std::string why = prepare_recording("/dev/stdout");
+    dup2(saved, 1);
+    close(saved);
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(why, "it is a FIFO");
 }
 
 // Another user, whose the file and the directory are not: refused at start.
