@@ -382,6 +382,22 @@ TEST_F(Recorder, NewEmptyAndLinkedFilesTakeTheGames)
               (std::vector<std::string>{".games.vrp.lock", ".later.vrp.lock", "games.vrp", "later.vrp"}));
 }
 
+// A name as long as the system takes: the names the writer puts beside it
+// still fit, and the file checks out.
+TEST_F(Recorder, LongestNameRecordsAndChecks)
+{
+    const std::string path = dir / std::string(255, 'g');
+    ASSERT_EQ(prepare_recording(path), "");
+    start_recording();
+    play_game(80);
+    EXPECT_EQ(end_recording(), 0);
+    int status = -1;
+    const std::string out = check_output(path, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("game 1: score ", 0), 0u) << out;
+    EXPECT_EQ(names_in(dir.path()).size(), 2u) << "the file and its lock file";
+}
+
 // ---- failures and the run's end ---------------------------------------------
 
 // A full disk: the file stays as it was, a warning comes at once, and the
