@@ -103,9 +103,16 @@ static KeepOutcome failed(const std::string &problem, int err)
     }
 }
 
-static KeepOutcome failed(const std::string &what, int err, bool)
+// A system call's failure: WHAT, in the system's words for ERR.
+static KeepOutcome failed_call(const std::string &what, int err)
 {
     return failed(with_errno(what, err), err);
+}
+
+// The same for "WHAT NAME": nothing is put together before ERR is read.
+static KeepOutcome failed_at(const char *what, const std::string &name, int err)
+{
+    return failed_call(std::string(what) + " " + name, err);
 }
 
 // ---- the lock ----------------------------------------------------------------
@@ -247,12 +254,12 @@ static KeepOutcome give_look(int fd, int old_fd, const std::string &path)
 {
     if (old_fd < 0) {
         if (fchmod(fd, usual_new_file_mode()) != 0)
-            return failed("cannot set the mode of the new file for " + path, errno, true);
+            return failed_at("cannot set the mode of the new file for", path, errno);
         return {};
     }
     struct stat old;
     if (fstat(old_fd, &old) != 0)
-        return failed("cannot look at " + path, errno, true);
+        return failed_at("cannot look at", path, errno);
     mode_t mode = old.st_mode & 07777;
     // The owner first: giving a file away clears its set-id bits, which the
     // mode then puts back.
@@ -263,7 +270,7 @@ static KeepOutcome give_look(int fd, int old_fd, const std::string &path)
         mode = (mode & ~(mode_t)(070 | S_ISGID)) | ((mode & 07) << 3);
     }
     if (fchmod(fd, mode) != 0)
-        return failed("cannot set the mode of the new file for " + path, errno, true);
+        return failed_at("cannot set the mode of the new file for", path, errno);
     bool copied;
     const std::string problem = copy_access_list(old_fd, fd, path, copied);
     if (!problem.empty())
@@ -281,18 +288,18 @@ static KeepOutcome make_new_file(const std::string &path, const std::string &con
     if (fd < 0) {
         const int err = errno;
         made.clear();
-        return failed("cannot create a new file beside " + path, err, true);
+        return failed_call("cannot create a new file beside " + path, err);
     }
     KeepOutcome out;
     errno = 0;
     if (!write_all(fd, content.data(), content.size()))
-        out = failed("cannot write " + made, errno ? errno : EIO, true);
+        out = failed_at("cannot write", made, errno ? errno : EIO);
     if (out.problem.empty())
         out = give_look(fd, old_fd, path);
     if (out.problem.empty() && fsync(fd) != 0)
-        out = failed("cannot write " + made + " to disk", errno, true);
+        out = failed_at("cannot sync to disk", made, errno);
     if (close(fd) != 0 && out.problem.empty())
-        out = failed("cannot write " + made, errno, true);
+        out = failed_at("cannot write", made, errno);
     if (!out.problem.empty()) {
         unlink(made.c_str());
         made.clear();
@@ -320,7 +327,7 @@ static KeepOutcome rewrite_locked(const std::string &path, std::uint64_t max_byt
     struct stat st;
     const bool exists = lstat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT)
-        return failed("cannot look at " + path, errno, true);
+        return failed_at("cannot look at", path, errno);
     if (exists && !S_ISREG(st.st_mode))
         return {KeepResult::LEFT_ALONE, path + " is no longer a regular file; it is left as it is"};
     int old_fd = -1;
@@ -359,7 +366,7 @@ static KeepOutcome rewrite_locked(const std::string &path, std::uint64_t max_byt
     if (rename(made.c_str(), path.c_str()) != 0) {
         const int err = errno;
         unlink(made.c_str());
-        return failed("cannot rename " + made + " to " + path, err, true);
+        return failed_call("cannot rename " + made + " to " + path, err);
     }
     sync_directory_of(path);
     return {};
@@ -376,7 +383,7 @@ KeepOutcome rewrite_kept_file(const std::string &path, std::uint64_t max_bytes, 
     if (!lock_exclusively(lock)) {
         const int err = errno;
         close(lock);
-        return failed("cannot lock " + lock_file_path(path), err, true);
+        return failed_call("cannot lock " + lock_file_path(path), err);
     }
     const KeepOutcome out = rewrite_locked(path, max_bytes, too_large_for, make);
     close(lock);  // lets the lock go
@@ -398,7 +405,7 @@ KeepOutcome replace_file_whole(const std::string &path, const std::string &conte
     if (rename(made.c_str(), path.c_str()) != 0) {
         const int err = errno;
         unlink(made.c_str());
-        return failed("cannot rename " + made + " to " + path, err, true);
+        return failed_call("cannot rename " + made + " to " + path, err);
     }
     sync_directory_of(path);
     return {};
