@@ -3,15 +3,13 @@
 
 #include <allegro.h>
 
+#include "core/file_reading.h"
 #include "input/key_names.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 #include <vector>
 
 // A settings file is a few lines; anything larger is not one.
@@ -29,39 +27,6 @@ std::string settings_path()
     if (home && home[0] == '/')
         return std::string(home) + "/.config/vorlen/vorlen.cfg";
     return std::string();
-}
-
-// The file's bytes, or a problem. Opened without blocking and checked to be
-// a regular file first, so a FIFO or a device can never stall start-up.
-static std::string read_small_file(const std::string &path, std::vector<char> &bytes, bool &missing)
-{
-    missing = false;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        return std::string("cannot be opened (") + std::strerror(errno) + ")";
-    }
-    struct stat st;
-    std::string problem;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        problem = "is not a regular file";
-    else if (st.st_size > MAX_SETTINGS_BYTES)
-        problem = "is too large to be a settings file";
-    else {
-        bytes.resize((size_t)st.st_size);
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += (size_t)n;
-        }
-        bytes.resize(got);
-    }
-    close(fd);
-    return problem;
 }
 
 // Warnings a file may give before the rest are only counted: a file that is
@@ -337,9 +302,11 @@ void read_settings_file(const std::string &path, Settings &settings, std::FILE *
     if (path.empty())
         return;
     FileWarnings r{printable_text(path), warnings};
-    std::vector<char> bytes;
+    std::vector<std::uint8_t> file_bytes;
     bool missing = false;
-    const std::string problem = read_small_file(path, bytes, missing);
+    const std::string problem =
+        read_regular_file(path.c_str(), MAX_SETTINGS_BYTES, "a settings file", file_bytes, &missing);
+    const std::vector<char> bytes(file_bytes.begin(), file_bytes.end());
     if (missing)
         return;
     if (!problem.empty()) {
