@@ -8,7 +8,7 @@
 #   5. instructions from process start to the first intro frame, by library call
 #   6. present_frame at scales 1 to 4 vs its bare calls, headless and in a window
 #   7. processor time of the game and X on the title menu, no frame cap vs 60
-#   8. the keys' meeting place per call: usual keys, own keys, own keys and a pad
+#   8. the key array's driver per call: usual keys, own keys, own keys and a pad
 # Steps 3 to 5 run in an Xvfb of their own, 6 and 7 in theirs (their own
 # scripts, bench/present_bench.sh and bench/cpu_bench.sh). Usage: bench/run.sh [--quick]
 # (--quick: fewer repetitions, for checking that everything runs).
@@ -99,7 +99,7 @@ echo "== 6. present_frame at scales 1 to 4 vs the bare calls"
 VORLEN_BENCH_BUILD="$build" "$root/bench/present_bench.sh" "${present_args[@]}"
 echo "== 7. processor time on the title menu, no frame cap vs --max-fps 60"
 VORLEN_BENCH_BUILD="$build" "$root/bench/cpu_bench.sh" "$cpu_seconds"
-echo "== 8. the keys' meeting place per call (CPU time, median of $reps)"
+echo "== 8. the key array's driver per call (CPU time, median of $reps)"
 "$build/bench/input_bench" --benchmark_repetitions="$reps" \
     --benchmark_report_aggregates_only=true --benchmark_color=false
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

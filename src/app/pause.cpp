@@ -7,7 +7,7 @@
 
 #include "core/flags.h"
 #include "core/resources.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 
 static const char PAUSE_SIGN[] = "paused";
 // Room around the word inside its box, in pixels.
@@ -77,10 +77,10 @@ bool pause_lets_tick_run()
     if (state.tick_looked_at)
         return true;
     // A polled keyboard (a recorded game, the player's own keys or a pad)
-    // is read here too, through the same meeting place as the game's ticks,
+    // is read here too, through the same driver of key[] as the game's ticks,
     // so the pause key, the pad's Start and the leave key count while paused.
     if (keyboard_needs_poll())
-        read_player_keys(PadContext::GAME);
+        drive_key_array(PadContext::GAME);
     const bool pause_pressed = fresh_press(pause_key_down(), state.pause_latch);
     const bool unfocused = focus_lost();
     if (!state.paused && (pause_pressed || unfocused)) {

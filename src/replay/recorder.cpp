@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/flags.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 #include "input/polled_keys.h"
 #include "play/play_state.h"
 #include "replay/record_target.h"
@@ -79,7 +79,7 @@ void RecordingEdge::entered()
 
 void RecordingEdge::before_update()
 {
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     rec.game.keys.push_back(read_key_mask());
 }
 
@@ -95,7 +95,7 @@ void RecordingEdge::after_update()
 
 void RecordingEdge::before_draw()
 {
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
 }
 
 // Header, the old games, this run's, the checksum: the whole new file,

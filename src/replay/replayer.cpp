@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/flags.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 #include "input/polled_keys.h"
 #include "replay/replay_keys.h"
 
@@ -44,7 +44,7 @@ void ReplayEdge::entered()
     std::srand(playback.game->seed);
     playback.tick = 0;
     playback.after_end_this_frame = 0;
-    read_player_keys(PadContext::REPLAY);
+    drive_key_array(PadContext::REPLAY);
     playback.player_esc_latch = key[KEY_ESC] != 0;
     clear_keybuf();
     feed_key_mask(0);
@@ -93,14 +93,14 @@ void ReplayEdge::after_update()
 }
 
 // The player's keys are looked at once a frame, for leaving only (ESC as the
-// meeting place makes it: the player's leave key or the pad's): held now, or
+// driver of key[] writes it: the player's leave key or the pad's): held now, or
 // the leave key pressed and released since the last frame (the key buffer
 // keeps that), and not held since before. Then the keys of the last tick are
 // put back so that the thrust marks show what was held.
 void ReplayEdge::before_draw()
 {
     playback.after_end_this_frame = 0;
-    read_player_keys(PadContext::REPLAY);
+    drive_key_array(PadContext::REPLAY);
     bool pressed = false;
     while (keypressed())
         pressed |= (readkey() >> 8) == player_key(Action::LEAVE);
