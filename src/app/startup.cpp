@@ -113,8 +113,7 @@ void init_game(const Settings &settings)
         std::exit(1);
     }
     install_exit_handlers();
-    init_sound();
-    set_sound_volume(settings.volume);
+    init_sound(settings.volume);
     set_color_depth(32);
     install_keyboard();
     start_key_driving(settings.input);

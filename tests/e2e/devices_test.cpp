@@ -3,7 +3,7 @@
 // sound path is real: the game's own sound calls, run by a small probe under
 // Xvfb, really start voices on the sweep at a game's start and at catches,
 // overlapping, and stop_sweep stops them all; at a lower volume the voices
-// play at that volume, and at 0 the mixer is never handed the sweep. With
+// play at that volume, and at 0 no sound device is opened at all. With
 // no sound card the game plays a whole game silently.
 //
 // No mouse is not simulated here: every X server has a pointer, and the
@@ -39,6 +39,7 @@ struct SoundCase {
     const char *name;
     bool null_device;   // false: a home without ALSA settings, so no card
     const char *driver;
+    const char *sample;   // "loaded", or "missing" when never loaded
     const char *volume;   // the probe's argument; null: the default
     // Sweeps sounding after: the game's start, one catch, two catches in one
     // tick, stop_sweep, a second stop_sweep.
@@ -70,7 +71,7 @@ TEST_P(SoundPath, SweepsStartOverlapAndStop)
 
     auto f = figures(h.game_stdout());
     EXPECT_EQ(f["driver"], c.driver) << game_output();
-    EXPECT_EQ(f["sample"], "loaded");
+    EXPECT_EQ(f["sample"], c.sample);
     EXPECT_EQ(f["score_after_one_catch"], "1");
     EXPECT_EQ(f["score_after_two_catches"], "3");
     const char *steps[] = {"after_game_start", "after_one_catch", "after_two_catches", "after_stop",
@@ -82,13 +83,14 @@ TEST_P(SoundPath, SweepsStartOverlapAndStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SoundPath,
-                         testing::Values(SoundCase{"null_device", true, "real", nullptr, {"1", "2", "4", "0", "0"},
+                         testing::Values(SoundCase{"null_device", true, "real", "loaded", nullptr, {"1", "2", "4", "0", "0"},
                                                    "255", "4"},
-                                         SoundCase{"null_device_at_half", true, "real", "50",
+                                         SoundCase{"null_device_at_half", true, "real", "loaded", "50",
                                                    {"1", "2", "4", "0", "0"}, "128", "4"},
-                                         SoundCase{"null_device_silent", true, "real", "0",
+                                         // Silent from the start: the device is never opened, the sweep never loaded.
+                                         SoundCase{"null_device_silent", true, "none", "missing", "0",
                                                    {"0", "0", "0", "0", "0"}, "-1", "0"},
-                                         SoundCase{"no_card", false, "none", nullptr, {"0", "0", "0", "0", "0"},
+                                         SoundCase{"no_card", false, "none", "loaded", nullptr, {"0", "0", "0", "0", "0"},
                                                    "-1", "4"}),
                          [](const testing::TestParamInfo<SoundCase> &info) { return info.param.name; });
 
