@@ -21,6 +21,7 @@ struct Pause {
     bool esc_latch = true;     // the same for ESC, while paused
     bool tick_looked_at = false;
     bool picture_current = false;  // back_buffer shows the game as it is now
+    bool sign_up = false;          // the paused picture has been composed and shown
 };
 Pause state;
 
@@ -85,6 +86,7 @@ bool pause_lets_tick_run()
     const bool unfocused = focus_lost();
     if (!state.paused && (pause_pressed || unfocused)) {
         state.paused = true;
+        state.sign_up = false;
         // An ESC already held when the pause began does not end it.
         state.esc_latch = key[KEY_ESC] != 0;
     } else if (state.paused && (pause_pressed || fresh_press(key[KEY_ESC] != 0, state.esc_latch))) {
@@ -115,8 +117,15 @@ bool pause_holds_picture()
 void pause_after_draw()
 {
     state.picture_current = true;
-    if (state.paused)
+    if (state.paused) {
         draw_pause_sign(back_buffer);
+        state.sign_up = true;
+    }
+}
+
+bool pause_wants_frame()
+{
+    return !(state.paused && state.sign_up);
 }
 
 bool game_paused()

@@ -199,11 +199,28 @@ static void sleep_until(Clock::time_point until)
     nanosleep(&wait, nullptr);
 }
 
-void wait_for_tick_or_frame()
+// When to look for the next tick: a little before it is expected, and at
+// least a slice from now.
+static Clock::time_point next_tick_look()
 {
     const Clock::time_point tick_expected = shown.tick_seen + TICK_PERIOD - TICK_EARLY;
-    const Clock::time_point look = std::max(tick_expected, Clock::now() + TICK_LOOK_SLICE);
-    sleep_until(std::min(shown.next_frame, look));
+    return std::max(tick_expected, Clock::now() + TICK_LOOK_SLICE);
+}
+
+static void note_tick_seen()
+{
     if (tick_counter.load() > 0)
         shown.tick_seen = Clock::now();
+}
+
+void wait_for_tick_or_frame()
+{
+    sleep_until(std::min(shown.next_frame, next_tick_look()));
+    note_tick_seen();
+}
+
+void wait_for_tick()
+{
+    sleep_until(next_tick_look());
+    note_tick_seen();
 }
