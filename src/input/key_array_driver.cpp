@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "input/key_array_driver.h"
 
+#include <cstdio>
+
 #include "input/gamepad.h"
 #include "input/polled_keys.h"
 
@@ -10,6 +12,8 @@ struct KeyDriving {
     bool active = false;
     bool pad = false;
     PadControls controls;
+    PadState pad_before;  // the sticks' pushes hold from one read to the next
+    int pad_descriptor = -1;
     bool pause_down = false;  // as of the last drive, the Pause key aside
     bool pause_toggle_seen = false;  // key[SECOND_PAUSE_KEY] at the last look
 };
@@ -29,13 +33,29 @@ Push either(const Push &a, const Push &b)
     return Push{a.up || b.up, a.down || b.down, a.left || b.left, a.right || b.right};
 }
 
+// A pad pulled out lets go of everything it held, at once: from now on the
+// keyboard alone writes the entries, as if no pad had been there. The
+// library's driver never looks for a pad again, so one plugged back in
+// stays unused for the rest of the run.
+void lose_pad()
+{
+    driving.pad = false;
+    driving.pad_before = PadState();
+    std::fprintf(stderr, "vorlen: the gamepad was lost; the keyboard plays on alone\n");
+}
+
 // The pad's part in each action, as this context lays the pad out.
 void add_pad(PadContext context, bool down[ACTION_COUNT])
 {
     if (context == PadContext::NONE)
         return;
     poll_joystick();
-    const PadState pad = read_pad(driving.controls);
+    if (pad_gone(driving.pad_descriptor)) {
+        lose_pad();
+        return;
+    }
+    const PadState pad = read_pad(driving.controls, driving.pad_before);
+    driving.pad_before = pad;
     const Push left = either(pad.left_stick, pad.dpad);
     switch (context) {
     case PadContext::NONE:
@@ -78,13 +98,15 @@ void drive_keys(PadContext context)
 }
 }  // namespace
 
-void set_up_key_driving(const InputChoices &choices, bool pad_found)
+void set_up_key_driving(const InputChoices &choices, bool pad_found, int pad_descriptor)
 {
     driving = KeyDriving();
     driving.keys = choices.keys;
     driving.pad = pad_found && choices.gamepad;
-    if (driving.pad)
+    if (driving.pad) {
         driving.controls = find_pad_controls(choices);
+        driving.pad_descriptor = pad_descriptor;
+    }
     driving.active = driving.pad || choices.keys != DEFAULT_KEYS;
     driving.pause_toggle_seen = key[SECOND_PAUSE_KEY] != 0;
 }
@@ -92,9 +114,14 @@ void set_up_key_driving(const InputChoices &choices, bool pad_found)
 void start_key_driving(const InputChoices &choices)
 {
     // install_joystick answers 0 with no pad as with one: the count tells.
-    if (choices.gamepad)
+    int pad_descriptor_found = -1;
+    if (choices.gamepad) {
+        const std::vector<int> open_before = open_descriptors();
         install_joystick(JOY_TYPE_AUTODETECT);
-    set_up_key_driving(choices, choices.gamepad && num_joysticks > 0);
+        if (num_joysticks > 0)
+            pad_descriptor_found = pad_descriptor(open_before);
+    }
+    set_up_key_driving(choices, choices.gamepad && num_joysticks > 0, pad_descriptor_found);
     if (driving.active)
         start_polled_keys();
 }

@@ -25,8 +25,9 @@ enum class PadContext {
 void start_key_driving(const InputChoices &choices);
 
 // The same with the pad as joy[0] holds it now (found or not), without
-// looking for one: what start_key_driving does once it has looked.
-void set_up_key_driving(const InputChoices &choices, bool pad_found);
+// looking for one: what start_key_driving does once it has looked. The
+// pad's device, when known, is watched for the pad being pulled out.
+void set_up_key_driving(const InputChoices &choices, bool pad_found, int pad_descriptor = -1);
 
 // Whether key[] is driven here at all.
 bool keys_driven();

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -282,6 +285,100 @@ TEST_F(KeyArrayDriver, AnAxisOrButtonThePadLacksIsNothing)
     EXPECT_EQ(driven_down(), std::set<int>{KEY_D});
     EXPECT_FALSE(pause_key_down());
 }
+
+// A stick's push holds down to three eighths of its travel from one read to
+// the next; the D-pad's has no such mark. Each sequence moves one control
+// read by read, W (body 1 up) or S (down) counted after each read.
+struct HoldCase {
+    const char *name;
+    int axis;
+    std::vector<int> positions;     // one per read
+    std::vector<bool> held;         // the driven key after each read
+};
+
+void PrintTo(const HoldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const HoldCase hold_cases[] = {
+    {"StickDownWaversAroundHalfAndPressesOnce", LEFT_Y, {65, 62, 65, 62, 47, 62, 64},
+     {true, true, true, true, false, false, true}},
+    {"StickUpWaversAroundHalfAndPressesOnce", LEFT_Y, {-65, -62, -48, -47, -63}, {true, true, true, false, false}},
+    {"DpadDownHasNoLowerMark", DPAD_Y, {127, 62, 64, 0}, {true, false, true, false}},
+};
+
+class StickHolds : public KeyArrayDriver, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(StickHolds, PushesEndBelowTheLowerMarkOnSticksOnly)
+{
+    const HoldCase &c = GetParam();
+    lay_out_common_pad();
+    set_up_key_driving(InputChoices(), true);
+    const int driven = c.positions.front() < 0 ? KEY_W : KEY_S;
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        move_axis(c.axis, c.positions[i]);
+        release_all_input();  // the keyboard as the library's poll leaves it headless
+        drive_key_array(PadContext::GAME);
+        EXPECT_EQ(key[driven] != 0, c.held[i]) << "read " << i << " at " << c.positions[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StickHolds, testing::ValuesIn(hold_cases),
+                         [](const testing::TestParamInfo<HoldCase> &info) { return info.param.name; });
+
+// A pad pulled out: its device's read fails (an end of file, or the
+// descriptor gone) where it refused a short read before. Everything the pad
+// held lets go at that read, the keyboard goes on alone, and the player is
+// told once. A pipe stands for the device: empty, a read fails with EAGAIN
+// as the live device's refuses a short one.
+struct LossCase {
+    const char *name;
+    bool close_read_end;  // the descriptor itself gone, not only its writer
+};
+
+void PrintTo(const LossCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PadLoss : public KeyArrayDriver, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(PadLoss, LetsGoOfEverythingAndTellsOnce)
+{
+    int device[2];
+    ASSERT_EQ(pipe2(device, O_NONBLOCK), 0);
+    lay_out_common_pad();
+    set_up_key_driving(InputChoices(), true, device[0]);
+    move_axis(LEFT_Y, -127);
+    joy[0].button[EAST].b = 1;
+    testing::internal::CaptureStderr();
+    drive_key_array(PadContext::GAME);
+    EXPECT_EQ(driven_down(), (std::set<int>{KEY_W, KEY_ESC})) << "the pad, there";
+
+    close(device[1]);
+    if (GetParam().close_read_end)
+        close(device[0]);
+    release_all_input();
+    drive_key_array(PadContext::GAME);
+    EXPECT_EQ(driven_down(), std::set<int>{}) << "the pad, gone";
+    key[KEY_ESC] = 1;
+    drive_key_array(PadContext::TITLE);
+    EXPECT_EQ(driven_down(), std::set<int>{KEY_ESC}) << "the keyboard's ESC";
+    release_all_input();
+    drive_key_array(PadContext::GAME);
+    EXPECT_EQ(driven_down(), std::set<int>{});
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!GetParam().close_read_end)
+        close(device[0]);
+    EXPECT_EQ(said.rfind("vorlen: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("gamepad"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PadLoss,
+                         testing::Values(LossCase{"EndOfFile", false}, LossCase{"DescriptorGone", true}),
+                         [](const testing::TestParamInfo<LossCase> &info) { return info.param.name; });
 
 // A pad the player turned off is not read, even when it is there.
 TEST_F(KeyArrayDriver, APadTurnedOffIsNotRead)
