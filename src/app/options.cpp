@@ -52,7 +52,7 @@ const OptionEntry OPTIONS[] = {
      "0 is silent (the default is 100)",
      "Play the sound at N percent of its full volume, from 0 to 100 (the default): the "
      "library is given N x 255 / 100, rounded to the nearest whole number, of its 255. "
-     "At 0 no sound is played at all."},
+     "At 0 the game is silent from the start: it never opens the sound device."},
     {Opt::RECORD, "record", 0, "FILE", "add every game of this run to FILE",
      "Play as usual and add every game of this run to FILE, after the games it already "
      "holds, in order, each with its seed, its keys tick by tick, its score and a digest "

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e/game_steps.h"
 #include "e2e/window_harness.h"
@@ -93,6 +96,58 @@ INSTANTIATE_TEST_SUITE_P(Devices, SoundPath,
                                          SoundCase{"no_card", false, "none", "loaded", nullptr, {"0", "0", "0", "0", "0"},
                                                    "-1", "4"}),
                          [](const testing::TestParamInfo<SoundCase> &info) { return info.param.name; });
+
+// Volume 0, by the option or the settings file, leaves the sound device
+// alone: under strace, the run never opens ALSA's configuration (which any
+// opening of a sound device reads) nor the sweep's file. The usual run, on
+// ALSA's null device, opens both.
+struct SilenceCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *settings;   // the settings file's text; null: none
+    bool opens_sound;
+};
+
+void PrintTo(const SilenceCase &c, std::ostream *out) { *out << c.name; }
+
+class SoundDevice : public WindowTest, public testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SoundDevice, OpenedOnlyWhenTheGameCanSound)
+{
+    const SilenceCase &c = GetParam();
+    const std::string trace = h.scratch() + "/open.trace";
+    const std::string config = h.scratch() + "/config";
+    GameOptions options;
+    options.program = "/usr/bin/strace";
+    options.args = {"-f", "-qq", "-e", "trace=open,openat", "-o", trace, game_path()};
+    options.args.insert(options.args.end(), c.args.begin(), c.args.end());
+    std::filesystem::create_directories(config + "/vorlen");
+    options.extra_env.push_back("XDG_CONFIG_HOME=" + config);
+    if (c.settings)
+        ASSERT_TRUE(write_file(config + "/vorlen/vorlen.cfg", c.settings));
+    ASSERT_TRUE(h.start_game(options));
+    ASSERT_TRUE(h.wait_for(shows_intro, RUN_LIMIT).found) << game_output();
+    ASSERT_TRUE(press_until(h, "space", shows_title, RUN_LIMIT, Ms(100))) << game_output();
+    const auto deadline = Clock::now() + RUN_LIMIT;
+    while (h.game_running() && Clock::now() < deadline) {
+        h.hold_key("Escape");
+        std::this_thread::sleep_for(Ms(500));
+    }
+    EXPECT_TRUE(h.wait_exit(RUN_LIMIT).exited_with(0)) << game_output();
+
+    const std::string opened = read_file(trace);
+    ASSERT_NE(opened.find("bmp/title.bmp"), std::string::npos) << "strace saw nothing:\n" << opened;
+    EXPECT_EQ(opened.find("/usr/share/alsa/alsa.conf") != std::string::npos, c.opens_sound) << opened;
+    EXPECT_EQ(opened.find("wav/sweep_high.wav") != std::string::npos, c.opens_sound) << opened;
+    EXPECT_EQ(own_lines(h.game_stderr()), 0) << game_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, SoundDevice,
+                         testing::Values(SilenceCase{"Usual", {}, nullptr, true},
+                                         SilenceCase{"VolumeOption0", {"--volume", "0"}, nullptr, false},
+                                         SilenceCase{"VolumeSetting0", {}, "volume = 0\n", false},
+                                         SilenceCase{"VolumeOption1", {"--volume", "1"}, nullptr, true}),
+                         [](const testing::TestParamInfo<SilenceCase> &info) { return info.param.name; });
 
 // No sound card: a whole game, in and out, with one line about the sound
 // and nothing of the sound library's own.
