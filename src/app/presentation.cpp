@@ -25,6 +25,10 @@ constexpr int WINDOW_FRAME_H = 64;
 constexpr Clock::duration TICK_PERIOD = std::chrono::microseconds(16667);
 constexpr Clock::duration TICK_EARLY = std::chrono::microseconds(2000);
 constexpr Clock::duration TICK_LOOK_SLICE = std::chrono::microseconds(1000);
+// With no frame wanted (a paused game) the loop only looks at the keys once
+// a tick: it sleeps until the tick is expected and then in longer slices,
+// for about one wake-up a tick.
+constexpr Clock::duration IDLE_LOOK_SLICE = std::chrono::microseconds(4000);
 
 namespace {
 struct Presentation {
@@ -221,6 +225,6 @@ void wait_for_tick_or_frame()
 
 void wait_for_tick()
 {
-    sleep_until(next_tick_look());
+    sleep_until(std::max(shown.tick_seen + TICK_PERIOD, Clock::now() + IDLE_LOOK_SLICE));
     note_tick_seen();
 }
