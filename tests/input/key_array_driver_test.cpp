@@ -2,7 +2,7 @@
 // The driver of the key array: the key[] entries the screens read, written
 // from the player's keys and a pad laid out for each screen, with the pad's
 // state written into the library's joy[] as its driver leaves it for the
-// common Linux gamepad. With the usual keys and no pad nothing meets and the
+// common Linux gamepad. With the usual keys and no pad nothing is driven and the
 // keyboard is left as the library keeps it.
 #include <gtest/gtest.h>
 
@@ -396,7 +396,7 @@ TEST_F(KeyArrayDriver, APadTurnedOffIsNotRead)
     EXPECT_EQ(driven_down(), std::set<int>{});
 }
 
-// The usual keys and no pad: nothing meets, and the keys reach the screens
+// The usual keys and no pad: nothing is driven, and the keys reach the screens
 // as the library leaves them, whatever is held.
 TEST_F(KeyArrayDriver, TheUsualKeysWithoutAPadAreNotDriven)
 {
