@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What the keys' meeting place costs per tick (it runs once before each
+// What the key array's driver costs per tick (it runs once before each
 // tick and once before each frame), headless:
 // - the usual keys and no pad: the play screen's edge is the plain one, so
 //   nothing runs; its before_update is measured as the floor;
@@ -17,7 +17,7 @@
 
 #include "core/loop_edge.h"
 #include "input/input_choices.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 #include "support/headless.h"
 
 namespace {
@@ -70,10 +70,10 @@ void BM_OwnKeys(benchmark::State &state)
     start();
     InputChoices choices;
     choices.keys[(int)Action::BODY1_UP] = KEY_I;
-    set_up_input(choices, false);
+    set_up_key_driving(choices, false);
     key[KEY_I] = 1;
     for (auto _ : state) {
-        read_player_keys(PadContext::GAME);
+        drive_key_array(PadContext::GAME);
         benchmark::DoNotOptimize(key[KEY_W]);
     }
     key[KEY_I] = 0;
@@ -87,9 +87,9 @@ void BM_OwnKeysAndPad(benchmark::State &state)
         lay_out_pad_by_hand();
     InputChoices choices;
     choices.keys[(int)Action::BODY1_UP] = KEY_I;
-    set_up_input(choices, true);
+    set_up_key_driving(choices, true);
     for (auto _ : state) {
-        read_player_keys(PadContext::GAME);
+        drive_key_array(PadContext::GAME);
         benchmark::DoNotOptimize(key[KEY_W]);
     }
     state.SetLabel(pad_from_driver ? "the library's Linux driver" : "no driver: joy[] laid out by hand");

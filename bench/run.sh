@@ -8,7 +8,7 @@
 #   5. instructions from process start to the first intro frame, by library call
 #   6. present_frame at scales 1 to 4 vs its bare calls, headless and in a window
 #   7. processor time of the game and X on the title menu, no frame cap vs 60
-#   8. the keys' meeting place per call: usual keys, own keys, own keys and a pad
+#   8. the key array's driver per call: usual keys, own keys, own keys and a pad
 # Steps 3 to 5 run in an Xvfb of their own, 6 and 7 in theirs (their own
 # scripts, bench/present_bench.sh and bench/cpu_bench.sh). Usage: bench/run.sh [--quick]
 # (--quick: fewer repetitions, for checking that everything runs).
@@ -17,10 +17,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VORLEN_BENCH_BUILD:-$root/build-bench}
 
 reps=5 loop_rounds=10 loop_seconds=1 startup_runs=20
-present_args=() cpu_seconds=20
+present_args=() cpu_seconds=20 paused_seconds=10
 if [[ "${1:-}" == "--quick" ]]; then
     reps=1 loop_rounds=2 loop_seconds=0.5 startup_runs=3
-    present_args=(--quick) cpu_seconds=3
+    present_args=(--quick) cpu_seconds=3 paused_seconds=3
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEN_BUILD_BENCH=ON \
@@ -98,8 +98,8 @@ callgrind_annotate --inclusive=yes "$scratch/cg/start-bare.1" 2>/dev/null |
 echo "== 6. present_frame at scales 1 to 4 vs the bare calls"
 VORLEN_BENCH_BUILD="$build" "$root/bench/present_bench.sh" "${present_args[@]}"
 echo "== 7. processor time on the title menu, no frame cap vs --max-fps 60"
-VORLEN_BENCH_BUILD="$build" "$root/bench/cpu_bench.sh" "$cpu_seconds"
-echo "== 8. the keys' meeting place per call (CPU time, median of $reps)"
+VORLEN_BENCH_BUILD="$build" "$root/bench/cpu_bench.sh" "$cpu_seconds" "$paused_seconds"
+echo "== 8. the key array's driver per call (CPU time, median of $reps)"
 "$build/bench/input_bench" --benchmark_repetitions="$reps" \
     --benchmark_report_aggregates_only=true --benchmark_color=false
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -207,7 +207,7 @@ static std::vector<Choice> make_table()
                 "play the sound at N percent of full volume, 0 to 100;\n0 is silent (the default is 100)",
                 "Play the sound at N percent of its full volume, from 0 to 100 (the default): the "
                 "library is given N x 255 / 100, rounded to the nearest whole number, of its 255. "
-                "At 0 no sound is played at all.");
+                "At 0 the game is silent from the start: it never opens the sound device.");
     t.push_back(volume);
 
     Choice record =

@@ -21,8 +21,10 @@
 // a flag set by an update still lets the rest of its pass run: the ticks,
 // and the picture when one is due. An edge may hold the last picture instead
 // of having the screen draw it again (a paused game) and put something over
-// it; the frame is presented all the same. A signal or the close button is
-// acted on between passes.
+// it; the frame is presented all the same. An edge may also want no frame
+// at all while its picture shows what is to be shown (a paused game whose
+// sign is up): the loop then only waits for the next tick. A signal or the
+// close button is acted on between passes.
 template <typename Screen, typename Edge = PlainEdge>
 void run_screen()
 {
@@ -40,10 +42,15 @@ void run_screen()
             Screen::update();
             Edge::after_update();
         }
-        if (!frame_due()) {
+        const bool frame_wanted = Edge::frame_wanted();
+        if (!frame_wanted || !frame_due()) {
             // An edge may hand out its ticks in slices: sleep only when none is left.
-            if (!Edge::tick_pending())
-                wait_for_tick_or_frame();
+            if (!Edge::tick_pending()) {
+                if (frame_wanted)
+                    wait_for_tick_or_frame();
+                else
+                    wait_for_tick();
+            }
             continue;
         }
         Edge::before_draw();

@@ -17,7 +17,7 @@
 #include "core/resources.h"
 #include "core/sound.h"
 #include "input/input_edge.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 #include "play/play_state.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
@@ -45,7 +45,7 @@ struct LibraryKeys {
     using Score = PlainEdge;
 };
 
-// Otherwise the keys are polled and meet at each screen's edge, laid out for
+// Otherwise the keys are polled and key[] is driven at each screen's edge, laid out for
 // that screen; the play screen's edge is the recorder's when recording.
 template <typename GameEdge>
 struct PolledKeys {
@@ -167,7 +167,7 @@ int game_main(int argc, char *argv[])
         return show_replay(replay);
     if (settings.pause_when_unfocused)
         pause_when_unfocused();
-    if (cl.record_path.empty() && !input_active())
+    if (cl.record_path.empty() && !keys_driven())
         return play_games<LibraryKeys>();
     if (cl.record_path.empty())
         return play_games<PolledKeys<InputEdge<PadContext::GAME>>>();

@@ -7,7 +7,7 @@
 
 #include "core/flags.h"
 #include "core/resources.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 
 static const char PAUSE_SIGN[] = "paused";
 // Room around the word inside its box, in pixels.
@@ -21,6 +21,7 @@ struct Pause {
     bool esc_latch = true;     // the same for ESC, while paused
     bool tick_looked_at = false;
     bool picture_current = false;  // back_buffer shows the game as it is now
+    bool sign_up = false;          // the paused picture has been composed and shown
 };
 Pause state;
 
@@ -77,14 +78,15 @@ bool pause_lets_tick_run()
     if (state.tick_looked_at)
         return true;
     // A polled keyboard (a recorded game, the player's own keys or a pad)
-    // is read here too, through the same meeting place as the game's ticks,
+    // is read here too, through the same driver of key[] as the game's ticks,
     // so the pause key, the pad's Start and the leave key count while paused.
     if (keyboard_needs_poll())
-        read_player_keys(PadContext::GAME);
+        drive_key_array(PadContext::GAME);
     const bool pause_pressed = fresh_press(pause_key_down(), state.pause_latch);
     const bool unfocused = focus_lost();
     if (!state.paused && (pause_pressed || unfocused)) {
         state.paused = true;
+        state.sign_up = false;
         // An ESC already held when the pause began does not end it.
         state.esc_latch = key[KEY_ESC] != 0;
     } else if (state.paused && (pause_pressed || fresh_press(key[KEY_ESC] != 0, state.esc_latch))) {
@@ -115,8 +117,15 @@ bool pause_holds_picture()
 void pause_after_draw()
 {
     state.picture_current = true;
-    if (state.paused)
+    if (state.paused) {
         draw_pause_sign(back_buffer);
+        state.sign_up = true;
+    }
+}
+
+bool pause_wants_frame()
+{
+    return !(state.paused && state.sign_up);
 }
 
 bool game_paused()

@@ -26,6 +26,10 @@ void pause_saw_tick_run();
 bool pause_holds_picture();
 // A frame is composed: the sign goes over it while the game is paused.
 void pause_after_draw();
+// Whether a frame is worth showing: not once the paused picture with its
+// sign is up, for nothing on it changes until the pause ends. The loop then
+// sleeps from tick to tick, looking at the keys, instead of drawing.
+bool pause_wants_frame();
 
 // The game is paused now.
 bool game_paused();
@@ -67,4 +71,5 @@ struct PausableEdge {
         Inner::after_draw();
         pause_after_draw();
     }
+    static bool frame_wanted() { return Inner::frame_wanted() && pause_wants_frame(); }
 };

@@ -25,6 +25,10 @@ constexpr int WINDOW_FRAME_H = 64;
 constexpr Clock::duration TICK_PERIOD = std::chrono::microseconds(16667);
 constexpr Clock::duration TICK_EARLY = std::chrono::microseconds(2000);
 constexpr Clock::duration TICK_LOOK_SLICE = std::chrono::microseconds(1000);
+// With no frame wanted (a paused game) the loop only looks at the keys once
+// a tick: it sleeps until the tick is expected and then in longer slices,
+// for about one wake-up a tick.
+constexpr Clock::duration IDLE_LOOK_SLICE = std::chrono::microseconds(4000);
 
 namespace {
 struct Presentation {
@@ -199,11 +203,28 @@ static void sleep_until(Clock::time_point until)
     nanosleep(&wait, nullptr);
 }
 
-void wait_for_tick_or_frame()
+// When to look for the next tick: a little before it is expected, and at
+// least a slice from now.
+static Clock::time_point next_tick_look()
 {
     const Clock::time_point tick_expected = shown.tick_seen + TICK_PERIOD - TICK_EARLY;
-    const Clock::time_point look = std::max(tick_expected, Clock::now() + TICK_LOOK_SLICE);
-    sleep_until(std::min(shown.next_frame, look));
+    return std::max(tick_expected, Clock::now() + TICK_LOOK_SLICE);
+}
+
+static void note_tick_seen()
+{
     if (tick_counter.load() > 0)
         shown.tick_seen = Clock::now();
+}
+
+void wait_for_tick_or_frame()
+{
+    sleep_until(std::min(shown.next_frame, next_tick_look()));
+    note_tick_seen();
+}
+
+void wait_for_tick()
+{
+    sleep_until(std::max(shown.tick_seen + TICK_PERIOD, Clock::now() + IDLE_LOOK_SLICE));
+    note_tick_seen();
 }

@@ -24,6 +24,9 @@ bool frame_due();
 // Under a frame cap, between two frames: sleeps until the next frame is due
 // or the next tick has come, whichever is first. A signal ends the sleep.
 void wait_for_tick_or_frame();
+// With no frame wanted, cap or none: sleeps until the next tick has come,
+// or a little while before looking again. A signal ends the sleep.
+void wait_for_tick();
 
 // The whole-number scale in force, and the picture's top-left corner on the
 // display.

@@ -16,7 +16,7 @@
 #include "core/asset_checks.h"
 #include "core/flags.h"
 #include "core/sound.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 
 static const char BACKGROUND_PATH[] = "bmp/background.bmp";
 static const char ICONS_PATH[] = "bmp/icons2.bmp";
@@ -113,11 +113,10 @@ void init_game(const Settings &settings)
         std::exit(1);
     }
     install_exit_handlers();
-    init_sound();
-    set_sound_volume(settings.volume);
+    init_sound(settings.volume);
     set_color_depth(32);
     install_keyboard();
-    start_input(settings.input);
+    start_key_driving(settings.input);
     install_mouse();
     install_timer();
     set_alpha_blender();

@@ -39,17 +39,24 @@ static SAMPLE *load_checked_sample(const char *path)
 // game says what matters in one line of its own instead.
 static void quiet_alsa(const char *, int, const char *, int, const char *, ...) {}
 
-void init_sound()
+void init_sound(int volume_percent)
 {
-    snd_lib_error_set_handler(quiet_alsa);
-    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0)
-        allegro_message("Error initialising sound system\n%s\n", allegro_error);
-    else if (!digi_driver || digi_driver->id == DIGI_NONE)
-        std::fprintf(stderr, "vorlen: no sound device found; playing silently\n");
+    set_sound_volume(volume_percent);
+    // A game that never sounds leaves the sound device alone.
+    const bool silent = volume_percent == 0;
+    if (!silent) {
+        snd_lib_error_set_handler(quiet_alsa);
+        if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0)
+            allegro_message("Error initialising sound system\n%s\n", allegro_error);
+        else if (!digi_driver || digi_driver->id == DIGI_NONE)
+            std::fprintf(stderr, "vorlen: no sound device found; playing silently\n");
+    }
     atexit(&dumb_exit);
-    set_mixer_quality(2);
+    if (!silent)
+        set_mixer_quality(2);
     dumb_register_stdfiles();
-    sweep_sample = load_checked_sample(SWEEP_PATH);
+    if (!silent)
+        sweep_sample = load_checked_sample(SWEEP_PATH);
 }
 
 int sample_volume(int percent)

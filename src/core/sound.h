@@ -12,7 +12,9 @@ extern long sweeps_started;           // plays handed to the library, for tests 
 constexpr int FULL_SAMPLE_VOLUME = 255;
 constexpr int FULL_VOLUME_PERCENT = 100;
 
-void init_sound();
+// Starts the sound at this volume, in percent. At 0 the game is silent from
+// the start: no sound device is opened and the sweep is never loaded.
+void init_sound(int volume_percent);
 // How loud the sweep plays from now on, in percent of full volume (0 to
 // 100; full until set). At 0 nothing is handed to the library at all.
 void set_sound_volume(int percent);

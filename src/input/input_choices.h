@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The player's choices for the keys and the gamepad, as the settings file
-// leaves them; start-up hands them to the meeting place (logical_keys.h).
+// leaves them; start-up hands them to the driver of key[] (key_array_driver.h).
 #include <allegro.h>
 
 #include <array>

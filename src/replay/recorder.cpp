@@ -10,7 +10,7 @@
 
 #include "core/flags.h"
 #include "core/kept_file.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 #include "input/polled_keys.h"
 #include "play/play_state.h"
 #include "replay/record_target.h"
@@ -74,7 +74,7 @@ void RecordingEdge::entered()
 
 void RecordingEdge::before_update()
 {
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     rec.game.keys.push_back(read_key_mask());
 }
 
@@ -90,7 +90,7 @@ void RecordingEdge::after_update()
 
 void RecordingEdge::before_draw()
 {
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
 }
 
 // Under FILE's lock: the games FILE holds now (whoever wrote them, another

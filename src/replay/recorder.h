@@ -3,7 +3,7 @@
 // --record FILE: every game of the run written down as it is played. The
 // recorder stands at the frame loop's edge: it picks the seed right after the
 // play screen's enter, reads the player's keys before each update (where the
-// player's own keys and a pad meet, logical_keys.h) and notes what the update
+// player's own keys and a pad drive key[], key_array_driver.h) and notes what the update
 // will read, and after the game adds it to the file. The rules and the pair
 // do not know they are being recorded, nor where the keys came from.
 //

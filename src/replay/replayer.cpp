@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/flags.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 #include "input/polled_keys.h"
 #include "replay/replay_keys.h"
 
@@ -24,40 +24,40 @@ struct Replay {
     bool abandoned = false;
     bool player_esc_latch = true;  // ESC held: not a fresh press until released
 };
-Replay shown;
+Replay playback;
 }  // namespace
 
 void start_replay(const ReplayGame &game)
 {
-    shown = Replay();
-    shown.game = &game;
+    playback = Replay();
+    playback.game = &game;
     start_polled_keys();
 }
 
 bool replay_abandoned()
 {
-    return shown.abandoned;
+    return playback.abandoned;
 }
 
 void ReplayEdge::entered()
 {
-    std::srand(shown.game->seed);
-    shown.tick = 0;
-    shown.after_end_this_frame = 0;
-    read_player_keys(PadContext::REPLAY);
-    shown.player_esc_latch = key[KEY_ESC] != 0;
+    std::srand(playback.game->seed);
+    playback.tick = 0;
+    playback.after_end_this_frame = 0;
+    drive_key_array(PadContext::REPLAY);
+    playback.player_esc_latch = key[KEY_ESC] != 0;
     clear_keybuf();
     feed_key_mask(0);
 }
 
 bool ReplayEdge::finished()
 {
-    return shown.abandoned || shown.tick >= shown.game->keys.size();
+    return playback.abandoned || playback.tick >= playback.game->keys.size();
 }
 
 static bool after_the_end()
 {
-    return shown.game->end_tick != 0 && shown.tick >= shown.game->end_tick;
+    return playback.game->end_tick != 0 && playback.tick >= playback.game->end_tick;
 }
 
 bool ReplayedPlayScreen::is_finished()
@@ -74,39 +74,39 @@ bool ReplayEdge::tick_pending()
     if (finished())
         return false;
     if (after_the_end())
-        return shown.after_end_this_frame < AFTER_END_TICKS_PER_FRAME;
+        return playback.after_end_this_frame < AFTER_END_TICKS_PER_FRAME;
     return tick_counter.load() > 0;
 }
 
 void ReplayEdge::before_update()
 {
-    feed_key_mask(shown.game->keys[shown.tick]);
+    feed_key_mask(playback.game->keys[playback.tick]);
 }
 
 void ReplayEdge::after_update()
 {
     if (after_the_end())
-        ++shown.after_end_this_frame;
-    ++shown.tick;
+        ++playback.after_end_this_frame;
+    ++playback.tick;
     if (tick_counter.load() > 0)
         tick_counter.fetch_sub(1);
 }
 
 // The player's keys are looked at once a frame, for leaving only (ESC as the
-// meeting place makes it: the player's leave key or the pad's): held now, or
+// driver of key[] writes it: the player's leave key or the pad's): held now, or
 // the leave key pressed and released since the last frame (the key buffer
 // keeps that), and not held since before. Then the keys of the last tick are
 // put back so that the thrust marks show what was held.
 void ReplayEdge::before_draw()
 {
-    shown.after_end_this_frame = 0;
-    read_player_keys(PadContext::REPLAY);
+    playback.after_end_this_frame = 0;
+    drive_key_array(PadContext::REPLAY);
     bool pressed = false;
     while (keypressed())
         pressed |= (readkey() >> 8) == player_key(Action::LEAVE);
     const bool down = key[KEY_ESC] != 0;
-    if (!shown.player_esc_latch && (pressed || down))
-        shown.abandoned = true;
-    shown.player_esc_latch = down;
-    feed_key_mask(shown.tick > 0 ? shown.game->keys[shown.tick - 1] : 0);
+    if (!playback.player_esc_latch && (pressed || down))
+        playback.abandoned = true;
+    playback.player_esc_latch = down;
+    feed_key_mask(playback.tick > 0 ? playback.game->keys[playback.tick - 1] : 0);
 }

@@ -23,6 +23,7 @@ struct ReplayEdge {
     static void before_draw();
     static bool picture_held() { return false; }
     static void after_draw() {}
+    static bool frame_wanted() { return true; }
 };
 
 // The play screen as a replay shows it: over when the game is, except

@@ -29,6 +29,7 @@ struct Pass {
     bool pause_key_press = false; // one press of the Pause key (the library flips its state)
     bool focus_lost = false;    // the window loses the focus
     bool focus_back = false;    // the window gets it back
+    bool scribble = false;      // something else paints the display before the pass
 };
 
 std::vector<Pass> script;
@@ -83,6 +84,8 @@ struct ScriptedScreen {
             note_focus_lost();
         if (p.focus_back)
             note_focus_back();
+        if (p.scribble)
+            clear_to_color(screen, makecol(1, 2, 3));
         tick_counter.fetch_add(p.ticks);
         return false;
     }
@@ -179,6 +182,11 @@ Pass pause_key(Pass p)
     p.pause_key_press = true;
     return p;
 }
+Pass scribbled(Pass p)
+{
+    p.scribble = true;
+    return p;
+}
 Pass p_during_first_update(Pass p)
 {
     p.p_after_update = true;
@@ -212,6 +220,13 @@ const PauseCase pause_cases[] = {
     {"NoTickWhilePausedStillPresents",
      {ticks(1), with_p(ticks(1)), ticks(0), ticks(0)},
      {"update, draw, shows 1", "shows 1 paused", "shows 1 paused", "shows 1 paused"},
+     0},
+    // Once the paused picture is up nothing is presented until the pause
+    // ends: the loop waits from tick to tick instead of drawing.
+    {"PausedPictureIsPresentedOnceThenLeftAlone",
+     {ticks(1), with_p(ticks(1)), scribbled(ticks(1)), ticks(2), with_p(ticks(1)), ticks(1)},
+     {"update, draw, shows 1", "shows 1 paused", "shows something else", "shows something else",
+      "update, draw, shows 2", "update, draw, shows 3"},
      0},
     {"TicksPendingWhenPausedAreDropped",
      {ticks(1), with_p(ticks(40))},

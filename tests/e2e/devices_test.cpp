@@ -3,7 +3,7 @@
 // sound path is real: the game's own sound calls, run by a small probe under
 // Xvfb, really start voices on the sweep at a game's start and at catches,
 // overlapping, and stop_sweep stops them all; at a lower volume the voices
-// play at that volume, and at 0 the mixer is never handed the sweep. With
+// play at that volume, and at 0 no sound device is opened at all. With
 // no sound card the game plays a whole game silently.
 //
 // No mouse is not simulated here: every X server has a pointer, and the
@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e/game_steps.h"
 #include "e2e/window_harness.h"
@@ -39,6 +42,7 @@ struct SoundCase {
     const char *name;
     bool null_device;   // false: a home without ALSA settings, so no card
     const char *driver;
+    const char *sample;   // "loaded", or "missing" when never loaded
     const char *volume;   // the probe's argument; null: the default
     // Sweeps sounding after: the game's start, one catch, two catches in one
     // tick, stop_sweep, a second stop_sweep.
@@ -70,7 +74,7 @@ TEST_P(SoundPath, SweepsStartOverlapAndStop)
 
     auto f = figures(h.game_stdout());
     EXPECT_EQ(f["driver"], c.driver) << game_output();
-    EXPECT_EQ(f["sample"], "loaded");
+    EXPECT_EQ(f["sample"], c.sample);
     EXPECT_EQ(f["score_after_one_catch"], "1");
     EXPECT_EQ(f["score_after_two_catches"], "3");
     const char *steps[] = {"after_game_start", "after_one_catch", "after_two_catches", "after_stop",
@@ -82,15 +86,68 @@ TEST_P(SoundPath, SweepsStartOverlapAndStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SoundPath,
-                         testing::Values(SoundCase{"null_device", true, "real", nullptr, {"1", "2", "4", "0", "0"},
+                         testing::Values(SoundCase{"null_device", true, "real", "loaded", nullptr, {"1", "2", "4", "0", "0"},
                                                    "255", "4"},
-                                         SoundCase{"null_device_at_half", true, "real", "50",
+                                         SoundCase{"null_device_at_half", true, "real", "loaded", "50",
                                                    {"1", "2", "4", "0", "0"}, "128", "4"},
-                                         SoundCase{"null_device_silent", true, "real", "0",
+                                         // Silent from the start: the device is never opened, the sweep never loaded.
+                                         SoundCase{"null_device_silent", true, "none", "missing", "0",
                                                    {"0", "0", "0", "0", "0"}, "-1", "0"},
-                                         SoundCase{"no_card", false, "none", nullptr, {"0", "0", "0", "0", "0"},
+                                         SoundCase{"no_card", false, "none", "loaded", nullptr, {"0", "0", "0", "0", "0"},
                                                    "-1", "4"}),
                          [](const testing::TestParamInfo<SoundCase> &info) { return info.param.name; });
+
+// Volume 0, by the option or the settings file, leaves the sound device
+// alone: under strace, the run never opens ALSA's configuration (which any
+// opening of a sound device reads) nor the sweep's file. The usual run, on
+// ALSA's null device, opens both.
+struct SilenceCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *settings;   // the settings file's text; null: none
+    bool opens_sound;
+};
+
+void PrintTo(const SilenceCase &c, std::ostream *out) { *out << c.name; }
+
+class SoundDevice : public WindowTest, public testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SoundDevice, OpenedOnlyWhenTheGameCanSound)
+{
+    const SilenceCase &c = GetParam();
+    const std::string trace = h.scratch() + "/open.trace";
+    const std::string config = h.scratch() + "/config";
+    GameOptions options;
+    options.program = "/usr/bin/strace";
+    options.args = {"-f", "-qq", "-e", "trace=open,openat", "-o", trace, game_path()};
+    options.args.insert(options.args.end(), c.args.begin(), c.args.end());
+    std::filesystem::create_directories(config + "/vorlen");
+    options.extra_env.push_back("XDG_CONFIG_HOME=" + config);
+    if (c.settings)
+        ASSERT_TRUE(write_file(config + "/vorlen/vorlen.cfg", c.settings));
+    ASSERT_TRUE(h.start_game(options));
+    ASSERT_TRUE(h.wait_for(shows_intro, RUN_LIMIT).found) << game_output();
+    ASSERT_TRUE(press_until(h, "space", shows_title, RUN_LIMIT, Ms(100))) << game_output();
+    const auto deadline = Clock::now() + RUN_LIMIT;
+    while (h.game_running() && Clock::now() < deadline) {
+        h.hold_key("Escape");
+        std::this_thread::sleep_for(Ms(500));
+    }
+    EXPECT_TRUE(h.wait_exit(RUN_LIMIT).exited_with(0)) << game_output();
+
+    const std::string opened = read_file(trace);
+    ASSERT_NE(opened.find("bmp/title.bmp"), std::string::npos) << "strace saw nothing:\n" << opened;
+    EXPECT_EQ(opened.find("/usr/share/alsa/alsa.conf") != std::string::npos, c.opens_sound) << opened;
+    EXPECT_EQ(opened.find("wav/sweep_high.wav") != std::string::npos, c.opens_sound) << opened;
+    EXPECT_EQ(own_lines(h.game_stderr()), 0) << game_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, SoundDevice,
+                         testing::Values(SilenceCase{"Usual", {}, nullptr, true},
+                                         SilenceCase{"VolumeOption0", {"--volume", "0"}, nullptr, false},
+                                         SilenceCase{"VolumeSetting0", {}, "volume = 0\n", false},
+                                         SilenceCase{"VolumeOption1", {"--volume", "1"}, nullptr, true}),
+                         [](const testing::TestParamInfo<SilenceCase> &info) { return info.param.name; });
 
 // No sound card: a whole game, in and out, with one line about the sound
 // and nothing of the sound library's own.

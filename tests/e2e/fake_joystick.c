@@ -16,6 +16,8 @@
 //                              kernel reports a gamepad's released triggers
 //                              at -32767)
 //   VORLEN_FAKE_JS_LOG=PATH    one line per call the stand-in answers
+//   VORLEN_FAKE_JS_GONE=PATH   once this file exists the pad is pulled out:
+//                              reads fail with ENODEV and no event comes
 // With none of them set every call goes straight to the C library.
 //
 // Each open of the pad gets a pipe of its own that starts with the
@@ -65,6 +67,7 @@ static struct {
     enum Mode mode;
     char feed[4096];
     char log[4096];
+    char gone[4096];
     char name[NAME_SIZE];
     int axes, buttons;
     short axis[MAX_AXES];
@@ -82,6 +85,7 @@ static int (*real_openat)(int, const char *, int, ...);
 static int (*real_openat64)(int, const char *, int, ...);
 static int (*real_close)(int);
 static int (*real_ioctl)(int, unsigned long, ...);
+static ssize_t (*real_read)(int, void *, size_t);
 
 static int count_from_env(const char *name, int fallback, int most)
 {
@@ -132,6 +136,7 @@ static void setup(void)
     real_openat64 = (int (*)(int, const char *, int, ...))dlsym(RTLD_NEXT, "openat64");
     real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
     real_ioctl = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
+    real_read = (ssize_t (*)(int, void *, size_t))dlsym(RTLD_NEXT, "read");
 
     for (int c = 0; c < MAX_CLIENTS; ++c)
         pad.clients[c].fd = -1;
@@ -145,6 +150,7 @@ static void setup(void)
         pad.mode = PASS_THROUGH;
     copy_env(pad.feed, sizeof pad.feed, "VORLEN_FAKE_JS_FEED", "");
     copy_env(pad.log, sizeof pad.log, "VORLEN_FAKE_JS_LOG", "");
+    copy_env(pad.gone, sizeof pad.gone, "VORLEN_FAKE_JS_GONE", "");
     copy_env(pad.name, sizeof pad.name, "VORLEN_FAKE_JS_NAME", "Vorlen stand-in gamepad");
     pad.axes = count_from_env("VORLEN_FAKE_JS_AXES", 8, MAX_AXES);
     pad.buttons = count_from_env("VORLEN_FAKE_JS_BUTTONS", 11, MAX_BUTTONS);
@@ -537,4 +543,40 @@ EXPORT int ioctl(int fd, unsigned long request, ...)
         pthread_mutex_unlock(&lock);
     }
     return real_ioctl(fd, request, arg);
+}
+
+// The pad pulled out: the test made the marker file.
+static int pulled_out(void)
+{
+    return pad.gone[0] && access(pad.gone, F_OK) == 0;
+}
+
+// As joydev reads: a pad that is gone fails with ENODEV before anything
+// else, and a read too short for one event fails with EINVAL, taking
+// nothing. Once gone, the pipe's other end is closed too, so select and
+// poll report it at once as they report a vanished device's hang-up.
+EXPORT ssize_t read(int fd, void *buffer, size_t count)
+{
+    pthread_once(&setup_once, setup);
+    if (pad.mode == PAD) {
+        pthread_mutex_lock(&lock);
+        struct Client *client = client_of(fd);
+        int error = 0;
+        if (client && pulled_out()) {
+            if (client->feed_fd >= 0) {
+                log_line("read %s -> ENODEV", client->path);
+                real_close(client->feed_fd);
+                client->feed_fd = -1;
+            }
+            error = ENODEV;
+        } else if (client && count < sizeof(struct js_event)) {
+            error = EINVAL;
+        }
+        pthread_mutex_unlock(&lock);
+        if (error) {
+            errno = error;
+            return -1;
+        }
+    }
+    return real_read(fd, buffer, count);
 }

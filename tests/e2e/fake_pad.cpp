@@ -19,7 +19,9 @@ FakePad::FakePad(const std::string &dir, const PadLayout &layout) : layout_(layo
     const std::string n = std::to_string(++pads);
     feed_ = dir + "/pad" + n + ".feed";
     log_ = dir + "/pad" + n + ".log";
+    gone_ = dir + "/pad" + n + ".gone";
     unlink(feed_.c_str());
+    unlink(gone_.c_str());
     if (mkfifo(feed_.c_str(), 0600) != 0)
         return;
     // Read and write, so the open never waits for a reader; non-blocking, so
@@ -34,6 +36,8 @@ FakePad::~FakePad()
 }
 
 std::string FakePad::log() const { return read_file(log_); }
+
+bool FakePad::pull_out() { return write_file(gone_, ""); }
 
 std::string FakePad::library_path() { return VORLEN_FAKE_JOYSTICK; }
 
@@ -53,6 +57,7 @@ std::vector<std::string> FakePad::env() const
             "VORLEN_FAKE_JS=pad",
             "VORLEN_FAKE_JS_FEED=" + feed_,
             "VORLEN_FAKE_JS_LOG=" + log_,
+            "VORLEN_FAKE_JS_GONE=" + gone_,
             "VORLEN_FAKE_JS_NAME=" + layout_.name,
             "VORLEN_FAKE_JS_AXES=" + std::to_string(layout_.axes),
             "VORLEN_FAKE_JS_BUTTONS=" + std::to_string(layout_.buttons),

@@ -87,6 +87,9 @@ public:
     bool hold_axis(int number, int value, Ms hold = Ms(100));
     // Every axis back to rest and every button up.
     bool release_all();
+    // Pulled out: from now on the program's reads of the pad fail with
+    // ENODEV, as the kernel's do, and the state it had is never released.
+    bool pull_out();
 
 private:
     bool write_event(int type, int number, int value);
@@ -94,6 +97,7 @@ private:
     PadLayout layout_;
     std::string feed_;
     std::string log_;
+    std::string gone_;
     int feed_fd_ = -1;
 };
 

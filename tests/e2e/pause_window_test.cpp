@@ -231,6 +231,41 @@ TEST_F(PauseWindow, EscapeLeavesAPausedGame)
     EXPECT_TRUE(h.game_running()) << h.wait_exit(Ms(0)) << game_output();
 }
 
+// A game paused a while sleeps between ticks instead of drawing, with a
+// frame cap or without: the pause key still goes on and ESC still leaves,
+// each from the picture the pause left up.
+class PausedAWhile : public PauseWindow, public testing::WithParamInterface<const char *> {};
+
+TEST_P(PausedAWhile, PauseKeyAndEscapeStillAnswer)
+{
+    GameOptions options;
+    if (*GetParam())
+        options.args = {"--max-fps", GetParam()};
+    ASSERT_TRUE(start_and_play(options));
+    const Screenshot frozen = pause_with("p");
+    ASSERT_TRUE(frozen.valid());
+    std::this_thread::sleep_for(Ms(1500));
+    EXPECT_EQ(h.screenshot().count_differences(frozen), 0) << "the paused picture changed";
+    const Screenshot going = go_on_with("p");
+    EXPECT_TRUE(shows_game(going) && !shows_pause_sign(going))
+        << "P did not go on; kept at " << keep_shot(going, "paused_while_p") << game_output();
+
+    ASSERT_TRUE(pause_with("Pause").valid());
+    std::this_thread::sleep_for(Ms(1500));
+    Screenshot after;
+    press_until(h, "Escape", [&](const Screenshot &s) {
+        after = s;
+        return shows_title_menu(s, 0) || shows_game_over(s);
+    }, STEP_LIMIT, Ms(100));
+    EXPECT_TRUE(shows_title_menu(after, 0)) << "ESC did not leave; kept at " << keep_shot(after, "paused_while_esc")
+                                            << game_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, PausedAWhile, testing::Values("", "60"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(*info.param ? "MaxFps60" : "NoCap");
+                         });
+
 // The title menu ignores P and Pause: nothing on it changes, and the game
 // started afterwards runs.
 TEST_F(PauseWindow, TitleMenuIgnoresThePauseKeys)

@@ -7,6 +7,7 @@
 // marks the play screen draws beside a body for each key held.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -305,6 +306,74 @@ TEST_F(PadInput, RecordedPadGameChecksOk)
     EXPECT_TRUE(check.result.exited_with(0)) << describe(check);
     EXPECT_NE(check.out.find("game 1: score "), std::string::npos) << describe(check);
     EXPECT_NE(check.out.find(" ok"), std::string::npos) << describe(check);
+}
+
+// A pad pulled out while its stick pushes body 1 and its B leaves: the next
+// read lets go of both. The title menu reached with B held stays (a held
+// leave is no fresh press), the keyboard starts the next game with body 1 at
+// rest and its ESC leaves that game and then the program, and the run says
+// once that the pad was lost.
+TEST_F(PadInput, APadPulledOutLetsGoAndTheKeyboardGoesOn)
+{
+    FakePad pad(h.scratch());
+    ASSERT_TRUE(pad.ready());
+    GameOptions options;
+    pad.add_to(options);
+    ASSERT_TRUE(reach_title(options));
+    const auto press = [&](int button) { return [&pad, button] { pad.hold_button(button, Ms(150)); }; };
+    ASSERT_TRUE(press_until_shown(press(pad::SOUTH), shows_play)) << "south did not start a game" << game_output();
+
+    pad.axis(pad::LEFT_Y, -pad::FULL);
+    ASSERT_TRUE(marks_become({{1, Side::UP}}, "pulled_stick_held"));
+    pad.button(pad::EAST, true);
+    ASSERT_TRUE(h.wait_for([](const Screenshot &s) { return shows_title_menu(s, 0); }, STEP_LIMIT).found)
+        << "B held did not leave the game" << game_output();
+    ASSERT_TRUE(pad.pull_out());
+
+    ASSERT_TRUE(press_until(h, "space", shows_play, STEP_LIMIT, Ms(100)))
+        << "the keyboard's SPACE did not start the next game; last picture kept at "
+        << keep_shot(h.screenshot(), "pulled_no_game") << game_output();
+    EXPECT_TRUE(marks_become({}, "pulled_stick_let_go"));
+    EXPECT_TRUE(play_to_exit(h, STEP_LIMIT)) << "the keyboard's ESC did not leave the game" << game_output();
+    EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
+    const std::string err = h.game_stderr();
+    EXPECT_EQ(own_lines(err), 1) << err;
+    EXPECT_EQ(err.rfind("vorlen: ", 0), 0u) << err;
+    EXPECT_NE(err.find("gamepad"), std::string::npos) << err;
+    EXPECT_NE(pad.log().find("read /dev/input/js0 -> ENODEV"), std::string::npos) << pad.log();
+}
+
+// A worn stick wavering around half travel on the title menu (raw 16,200
+// and 16,900 around the mark at 16,513, every 20 ms): the highlight moves
+// down once and stays, however often the stick crosses the mark.
+TEST_F(PadInput, AStickWaveringAroundHalfTravelMovesTheHighlightOnce)
+{
+    FakePad pad(h.scratch());
+    ASSERT_TRUE(pad.ready());
+    GameOptions options;
+    pad.add_to(options);
+    ASSERT_TRUE(reach_title(options));
+
+    std::atomic<bool> wavering{true};
+    std::thread stick([&] {
+        for (int i = 0; wavering.load(); ++i) {
+            pad.axis(pad::LEFT_Y, i % 2 ? 16200 : 16900);
+            std::this_thread::sleep_for(Ms(20));
+        }
+    });
+    const Wait moved = h.wait_for([](const Screenshot &s) { return shows_title_menu(s, 1); }, STEP_LIMIT);
+    int back_on_start = 0, looked = 0;
+    const auto until = Clock::now() + Ms(3000);
+    while (moved.found && Clock::now() < until && h.game_running()) {
+        const Screenshot s = h.screenshot();
+        ++looked;
+        if (shows_title_menu(s, 0) && ++back_on_start == 1)
+            keep_shot(s, "wavering_moved_back");
+    }
+    wavering.store(false);
+    stick.join();
+    EXPECT_TRUE(moved.found) << "the stick past half travel did not move the highlight" << game_output();
+    EXPECT_EQ(back_on_start, 0) << "of " << looked << " pictures" << game_output();
 }
 
 using OwnKeys = PlayerInput;

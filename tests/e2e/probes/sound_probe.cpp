@@ -44,9 +44,7 @@ int main(int argc, char *argv[])
 {
     if (allegro_init() != 0)
         return 2;
-    init_sound();
-    if (argc > 1)
-        set_sound_volume(std::atoi(argv[1]));
+    init_sound(argc > 1 ? std::atoi(argv[1]) : FULL_VOLUME_PERCENT);
     std::printf("driver %s\n", digi_driver && digi_driver->name && *digi_driver->name ? "real" : "none");
     std::printf("sample %s\n", sweep_sample ? "loaded" : "missing");
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The meeting place of the keys: the key[] entries the screens read, written
+// The driver of the key array: the key[] entries the screens read, written
 // from the player's keys and a pad laid out for each screen, with the pad's
 // state written into the library's joy[] as its driver leaves it for the
-// common Linux gamepad. With the usual keys and no pad nothing meets and the
+// common Linux gamepad. With the usual keys and no pad nothing is driven and the
 // keyboard is left as the library keeps it.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -15,12 +18,12 @@
 #include <vector>
 
 #include "input/input_choices.h"
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
 #include "support/headless.h"
 
 namespace {
 
-// The entries the meeting place drives: W S A D, the arrows, SPACE, ESC.
+// The entries the driver writes: W S A D, the arrows, SPACE, ESC.
 constexpr int DRIVEN[] = {KEY_W, KEY_S, KEY_A, KEY_D, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ESC};
 
 std::set<int> driven_down()
@@ -137,7 +140,7 @@ const PadCase pad_cases[] = {
     {"IntroPadIsNothing", C::NONE, {{LEFT_Y, -127}}, {EAST, SOUTH}, {KEY_D}, {KEY_D}, false},
 };
 
-class MeetingPlace : public testing::Test {
+class KeyArrayDriver : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -149,7 +152,7 @@ protected:
         release_all_input();
         num_joysticks = 0;
         joy[0] = JOYSTICK_INFO();
-        set_up_input(InputChoices(), false);
+        set_up_key_driving(InputChoices(), false);
     }
 
     static void hold(std::initializer_list<int> keys)
@@ -159,20 +162,20 @@ protected:
     }
 };
 
-class PadLayouts : public MeetingPlace, public testing::WithParamInterface<PadCase> {};
+class PadLayouts : public KeyArrayDriver, public testing::WithParamInterface<PadCase> {};
 
 TEST_P(PadLayouts, DriveTheKeysOfEachScreen)
 {
     const PadCase &c = GetParam();
     lay_out_common_pad();
-    set_up_input(InputChoices(), true);
+    set_up_key_driving(InputChoices(), true);
     for (const auto &a : c.axes)
         move_axis(a.first, a.second);
     for (int b : c.buttons)
         joy[0].button[b].b = 1;
     for (int k : c.keys)
         key[k] = 1;
-    read_player_keys(c.context);
+    drive_key_array(c.context);
     EXPECT_EQ(driven_down(), c.down);
     EXPECT_EQ(pause_key_down(), c.pause);
 }
@@ -183,16 +186,16 @@ INSTANTIATE_TEST_SUITE_P(Table, PadLayouts, testing::ValuesIn(pad_cases),
 // Each time the keys are read the pad's part starts afresh: a stick let go
 // lets its key go. (The library's poll puts back the keyboard as it is,
 // which headless is nothing held.)
-TEST_F(MeetingPlace, ALetGoStickLetsItsKeyGo)
+TEST_F(KeyArrayDriver, ALetGoStickLetsItsKeyGo)
 {
     lay_out_common_pad();
-    set_up_input(InputChoices(), true);
+    set_up_key_driving(InputChoices(), true);
     move_axis(LEFT_Y, -127);
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     ASSERT_EQ(driven_down(), std::set<int>{KEY_W});
     move_axis(LEFT_Y, 0);
     release_all_input();
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     EXPECT_EQ(driven_down(), std::set<int>{});
 }
 
@@ -229,7 +232,7 @@ const RemapCase remap_cases[] = {
     {"WGivenToPause", {{Action::BODY1_UP, KEY_I}, {Action::PAUSE, KEY_W}}, {KEY_W}, {}, true},
 };
 
-class Remapped : public MeetingPlace, public testing::WithParamInterface<RemapCase> {};
+class Remapped : public KeyArrayDriver, public testing::WithParamInterface<RemapCase> {};
 
 TEST_P(Remapped, KeysDriveTheirActionsEntries)
 {
@@ -237,11 +240,11 @@ TEST_P(Remapped, KeysDriveTheirActionsEntries)
     InputChoices choices;
     for (const auto &ch : c.chosen)
         choices.keys[(int)ch.first] = ch.second;
-    set_up_input(choices, false);
-    ASSERT_TRUE(input_active());
+    set_up_key_driving(choices, false);
+    ASSERT_TRUE(keys_driven());
     for (int k : c.held)
         key[k] = 1;
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     EXPECT_EQ(driven_down(), c.down);
     EXPECT_EQ(pause_key_down(), c.pause);
 }
@@ -251,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Remapped, testing::ValuesIn(remap_cases),
 
 // Other pads: the player's raw axis numbers are found in the library's
 // grouping, whatever it is.
-TEST_F(MeetingPlace, OtherPadsAxesAreFoundWhereTheLibraryPutsThem)
+TEST_F(KeyArrayDriver, OtherPadsAxesAreFoundWhereTheLibraryPutsThem)
 {
     // Six axes: the library's three sticks are the pad's left stick, right
     // stick and D-pad, and nothing is split.
@@ -259,77 +262,171 @@ TEST_F(MeetingPlace, OtherPadsAxesAreFoundWhereTheLibraryPutsThem)
     InputChoices choices;
     choices.pad_axes = {0, 1, 2, 3, 4, 5};
     choices.pad_buttons = {1, 2, 6, 7};
-    set_up_input(choices, true);
+    set_up_key_driving(choices, true);
     move_axis(2, -127);
     move_axis(5, 127);
     joy[0].button[2].b = 1;
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     EXPECT_EQ(driven_down(), (std::set<int>{KEY_LEFT, KEY_S, KEY_ESC}));
 }
 
 // Seven axes: the last is a stick of its own, and an axis the pad lacks,
 // like a button it lacks, does nothing.
-TEST_F(MeetingPlace, AnAxisOrButtonThePadLacksIsNothing)
+TEST_F(KeyArrayDriver, AnAxisOrButtonThePadLacksIsNothing)
 {
     lay_out_pad(7, 4);
     ASSERT_EQ(joy[0].num_sticks, 4);
     ASSERT_EQ(joy[0].stick[3].num_axis, 1);
-    set_up_input(InputChoices(), true);
+    set_up_key_driving(InputChoices(), true);
     joy[0].stick[3].axis[0].pos = 127;  // raw 6: the D-pad across
     joy[0].stick[3].axis[1].pos = 127;  // no raw 7: not the pad's
     joy[0].button[7].b = 1;             // beyond its 4 buttons
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     EXPECT_EQ(driven_down(), std::set<int>{KEY_D});
     EXPECT_FALSE(pause_key_down());
 }
 
+// A stick's push holds down to three eighths of its travel from one read to
+// the next; the D-pad's has no such mark. Each sequence moves one control
+// read by read, W (body 1 up) or S (down) counted after each read.
+struct HoldCase {
+    const char *name;
+    int axis;
+    std::vector<int> positions;     // one per read
+    std::vector<bool> held;         // the driven key after each read
+};
+
+void PrintTo(const HoldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const HoldCase hold_cases[] = {
+    {"StickDownWaversAroundHalfAndPressesOnce", LEFT_Y, {65, 62, 65, 62, 47, 62, 64},
+     {true, true, true, true, false, false, true}},
+    {"StickUpWaversAroundHalfAndPressesOnce", LEFT_Y, {-65, -62, -48, -47, -63}, {true, true, true, false, false}},
+    {"DpadDownHasNoLowerMark", DPAD_Y, {127, 62, 64, 0}, {true, false, true, false}},
+};
+
+class StickHolds : public KeyArrayDriver, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(StickHolds, PushesEndBelowTheLowerMarkOnSticksOnly)
+{
+    const HoldCase &c = GetParam();
+    lay_out_common_pad();
+    set_up_key_driving(InputChoices(), true);
+    const int driven = c.positions.front() < 0 ? KEY_W : KEY_S;
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        move_axis(c.axis, c.positions[i]);
+        release_all_input();  // the keyboard as the library's poll leaves it headless
+        drive_key_array(PadContext::GAME);
+        EXPECT_EQ(key[driven] != 0, c.held[i]) << "read " << i << " at " << c.positions[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StickHolds, testing::ValuesIn(hold_cases),
+                         [](const testing::TestParamInfo<HoldCase> &info) { return info.param.name; });
+
+// A pad pulled out: its device's read fails (an end of file, or the
+// descriptor gone) where it refused a short read before. Everything the pad
+// held lets go at that read, the keyboard goes on alone, and the player is
+// told once. A pipe stands for the device: empty, a read fails with EAGAIN
+// as the live device's refuses a short one.
+struct LossCase {
+    const char *name;
+    bool close_read_end;  // the descriptor itself gone, not only its writer
+};
+
+void PrintTo(const LossCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PadLoss : public KeyArrayDriver, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(PadLoss, LetsGoOfEverythingAndTellsOnce)
+{
+    int device[2];
+    ASSERT_EQ(pipe2(device, O_NONBLOCK), 0);
+    lay_out_common_pad();
+    set_up_key_driving(InputChoices(), true, device[0]);
+    move_axis(LEFT_Y, -127);
+    joy[0].button[EAST].b = 1;
+    testing::internal::CaptureStderr();
+    drive_key_array(PadContext::GAME);
+    EXPECT_EQ(driven_down(), (std::set<int>{KEY_W, KEY_ESC})) << "the pad, there";
+
+    close(device[1]);
+    if (GetParam().close_read_end)
+        close(device[0]);
+    release_all_input();
+    drive_key_array(PadContext::GAME);
+    EXPECT_EQ(driven_down(), std::set<int>{}) << "the pad, gone";
+    key[KEY_ESC] = 1;
+    drive_key_array(PadContext::TITLE);
+    EXPECT_EQ(driven_down(), std::set<int>{KEY_ESC}) << "the keyboard's ESC";
+    release_all_input();
+    drive_key_array(PadContext::GAME);
+    EXPECT_EQ(driven_down(), std::set<int>{});
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!GetParam().close_read_end)
+        close(device[0]);
+    EXPECT_EQ(said.rfind("vorlen: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("gamepad"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PadLoss,
+                         testing::Values(LossCase{"EndOfFile", false}, LossCase{"DescriptorGone", true}),
+                         [](const testing::TestParamInfo<LossCase> &info) { return info.param.name; });
+
 // A pad the player turned off is not read, even when it is there.
-TEST_F(MeetingPlace, APadTurnedOffIsNotRead)
+TEST_F(KeyArrayDriver, APadTurnedOffIsNotRead)
 {
     lay_out_common_pad();
     InputChoices choices;
     choices.gamepad = false;
-    set_up_input(choices, true);
-    EXPECT_FALSE(input_active());
+    set_up_key_driving(choices, true);
+    EXPECT_FALSE(keys_driven());
     choices.keys[(int)Action::BODY1_UP] = KEY_I;
-    set_up_input(choices, true);
+    set_up_key_driving(choices, true);
     move_axis(LEFT_Y, -127);
     joy[0].button[EAST].b = 1;
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     EXPECT_EQ(driven_down(), std::set<int>{});
 }
 
-// The usual keys and no pad: nothing meets, and the keys reach the screens
+// The usual keys and no pad: nothing is driven, and the keys reach the screens
 // as the library leaves them, whatever is held.
-TEST_F(MeetingPlace, TheUsualKeysWithoutAPadMeetNowhere)
+TEST_F(KeyArrayDriver, TheUsualKeysWithoutAPadAreNotDriven)
 {
-    set_up_input(InputChoices(), false);
-    EXPECT_FALSE(input_active());
+    set_up_key_driving(InputChoices(), false);
+    EXPECT_FALSE(keys_driven());
     hold({KEY_I, KEY_W, KEY_UP, KEY_ESC});
-    read_player_keys(PadContext::GAME);
+    drive_key_array(PadContext::GAME);
     EXPECT_EQ(driven_down(), (std::set<int>{KEY_W, KEY_UP, KEY_ESC}));
     EXPECT_TRUE(key[KEY_I]);
     EXPECT_EQ(player_key(Action::LEAVE), KEY_ESC);
 }
 
-// Only a pad or a key of the player's own makes the keys meet.
-TEST_F(MeetingPlace, APadOrAKeyOfTheirOwnMakesTheKeysMeet)
+// Only a pad or a key of the player's own makes key[] driven.
+TEST_F(KeyArrayDriver, APadOrAKeyOfTheirOwnDrivesTheKeys)
 {
     lay_out_common_pad();
-    set_up_input(InputChoices(), true);
-    EXPECT_TRUE(input_active());
+    set_up_key_driving(InputChoices(), true);
+    EXPECT_TRUE(keys_driven());
     InputChoices choices;
     choices.keys[(int)Action::PAUSE] = KEY_F1;
-    set_up_input(choices, false);
-    EXPECT_TRUE(input_active());
+    set_up_key_driving(choices, false);
+    EXPECT_TRUE(keys_driven());
     EXPECT_EQ(player_key(Action::PAUSE), KEY_F1);
 }
 
-// Without the meeting place the pause action is P or the Pause key, read
+// Without the driver the pause action is P or the Pause key, read
 // from key[] as the library keeps it.
-TEST_F(MeetingPlace, PauseIsPOrThePauseKeyByDefault)
+TEST_F(KeyArrayDriver, PauseIsPOrThePauseKeyByDefault)
 {
-    set_up_input(InputChoices(), false);
+    set_up_key_driving(InputChoices(), false);
     EXPECT_FALSE(pause_key_down());
     key[KEY_P] = 1;
     EXPECT_TRUE(pause_key_down());
@@ -341,19 +438,19 @@ TEST_F(MeetingPlace, PauseIsPOrThePauseKeyByDefault)
 // The library flips key[KEY_PAUSE] at each press and never releases it:
 // chosen as the pause key, each press counts once, the one that goes on
 // as much as the one that pauses.
-TEST_F(MeetingPlace, ThePauseKeyChosenCountsEachPressOnce)
+TEST_F(KeyArrayDriver, ThePauseKeyChosenCountsEachPressOnce)
 {
     InputChoices choices;
     choices.keys[(int)Action::PAUSE] = KEY_PAUSE;
-    set_up_input(choices, false);
-    ASSERT_TRUE(input_active());
+    set_up_key_driving(choices, false);
+    ASSERT_TRUE(keys_driven());
     const struct {
         int entry;   // key[KEY_PAUSE] as the library leaves it
         bool down;
     } looks[] = {{0, false}, {1, true}, {1, false}, {1, false}, {0, true}, {0, false}};
     for (const auto &look : looks) {
         key[KEY_PAUSE] = look.entry;
-        read_player_keys(PadContext::GAME);
+        drive_key_array(PadContext::GAME);
         EXPECT_EQ(pause_key_down(), look.down) << "entry " << look.entry;
     }
 }
@@ -363,26 +460,26 @@ TEST_F(MeetingPlace, ThePauseKeyChosenCountsEachPressOnce)
 // move; a key of the player's own switches it to polling. The keyboard is
 // a stand-in driver here (the real one needs a display), whose polling the
 // library emulates.
-TEST_F(MeetingPlace, StartUpPollsTheKeyboardOnlyWhenTheKeysMeet)
+TEST_F(KeyArrayDriver, StartUpPollsTheKeyboardOnlyWhenTheKeysAreDriven)
 {
     static KEYBOARD_DRIVER stand_in = {};
     keyboard_driver = &stand_in;
     InputChoices usual;
-    start_input(usual);  // no pad headless
-    EXPECT_FALSE(input_active());
+    start_key_driving(usual);  // no pad headless
+    EXPECT_FALSE(keys_driven());
     const bool polled_after_usual = keyboard_needs_poll() != 0;
     usual.gamepad = false;
-    start_input(usual);
+    start_key_driving(usual);
     const bool polled_without_pad = keyboard_needs_poll() != 0;
     InputChoices own;
     own.keys[(int)Action::BODY1_UP] = KEY_I;
-    start_input(own);
+    start_key_driving(own);
     const bool polled_after_own = keyboard_needs_poll() != 0;
     keyboard_driver = nullptr;
     EXPECT_FALSE(polled_after_usual);
     EXPECT_FALSE(polled_without_pad);
     EXPECT_TRUE(polled_after_own);
-    EXPECT_TRUE(input_active());
+    EXPECT_TRUE(keys_driven());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The meeting place of the keys. The screens and the rules read the
+// The driver of the library's key array. The screens and the rules read the
 // library's key[] entries of W S A D, the arrows, SPACE and ESC. When the
 // player has chosen keys of their own or a gamepad is there, those entries
 // are written here before each tick and each frame, from the player's keys
@@ -21,21 +21,22 @@ enum class PadContext {
 
 // At start, once the keyboard is installed: looks for a pad when the
 // player wants one, and when there is one or a key is not the usual, the
-// keyboard is polled from now on and the keys meet here.
-void start_input(const InputChoices &choices);
+// keyboard is polled from now on and key[] is driven here.
+void start_key_driving(const InputChoices &choices);
 
 // The same with the pad as joy[0] holds it now (found or not), without
-// looking for one: what start_input does once it has looked.
-void set_up_input(const InputChoices &choices, bool pad_found);
+// looking for one: what start_key_driving does once it has looked. The
+// pad's device, when known, is watched for the pad being pulled out.
+void set_up_key_driving(const InputChoices &choices, bool pad_found, int pad_descriptor = -1);
 
-// Whether the keys meet here at all.
-bool input_active();
+// Whether key[] is driven here at all.
+bool keys_driven();
 
-// Before a tick or a frame: the keyboard polled and, when the keys meet
+// Before a tick or a frame: the keyboard polled and, when key[] is driven
 // here, the pad polled and the driven key[] entries written for this
 // context. Only for a keyboard that is polled (a recorded or replayed
-// game, or input_active()).
-void read_player_keys(PadContext context);
+// game, or keys_driven()).
+void drive_key_array(PadContext context);
 
 // The key the player uses for an action.
 int player_key(Action action);

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
-#include "input/logical_keys.h"
+#include "input/key_array_driver.h"
+
+#include <cstdio>
 
 #include "input/gamepad.h"
 #include "input/polled_keys.h"
 
 namespace {
-struct Meeting {
+struct KeyDriving {
     std::array<int, ACTION_COUNT> keys = DEFAULT_KEYS;
     bool active = false;
     bool pad = false;
     PadControls controls;
-    bool pause_down = false;  // as of the last meeting, the Pause key aside
+    PadState pad_before;  // the sticks' pushes hold from one read to the next
+    int pad_descriptor = -1;
+    bool pause_down = false;  // as of the last drive, the Pause key aside
     bool pause_toggle_seen = false;  // key[SECOND_PAUSE_KEY] at the last look
 };
-Meeting meeting;
+KeyDriving driving;
 
 void add_stick(const Push &push, Action up, bool down[ACTION_COUNT])
 {
@@ -29,13 +33,29 @@ Push either(const Push &a, const Push &b)
     return Push{a.up || b.up, a.down || b.down, a.left || b.left, a.right || b.right};
 }
 
+// A pad pulled out lets go of everything it held, at once: from now on the
+// keyboard alone writes the entries, as if no pad had been there. The
+// library's driver never looks for a pad again, so one plugged back in
+// stays unused for the rest of the run.
+void lose_pad()
+{
+    driving.pad = false;
+    driving.pad_before = PadState();
+    std::fprintf(stderr, "vorlen: the gamepad was lost; the keyboard plays on alone\n");
+}
+
 // The pad's part in each action, as this context lays the pad out.
 void add_pad(PadContext context, bool down[ACTION_COUNT])
 {
     if (context == PadContext::NONE)
         return;
     poll_joystick();
-    const PadState pad = read_pad(meeting.controls);
+    if (pad_gone(driving.pad_descriptor)) {
+        lose_pad();
+        return;
+    }
+    const PadState pad = read_pad(driving.controls, driving.pad_before);
+    driving.pad_before = pad;
     const Push left = either(pad.left_stick, pad.dpad);
     switch (context) {
     case PadContext::NONE:
@@ -60,61 +80,68 @@ void add_pad(PadContext context, bool down[ACTION_COUNT])
 
 // The physical keys first, all of them, then the driven entries: a chosen
 // key may itself be another action's usual key.
-void meet(PadContext context)
+void drive_keys(PadContext context)
 {
     poll_keyboard();
     bool down[ACTION_COUNT];
     for (int a = 0; a < ACTION_COUNT; ++a)
-        down[a] = key[meeting.keys[a]] != 0;
+        down[a] = key[driving.keys[a]] != 0;
     // The Pause key's entry stays as it is between presses; pause_key_down
     // counts its flips, also when it is the chosen pause key.
-    if (meeting.keys[(int)Action::PAUSE] == SECOND_PAUSE_KEY)
+    if (driving.keys[(int)Action::PAUSE] == SECOND_PAUSE_KEY)
         down[(int)Action::PAUSE] = false;
-    if (meeting.pad)
+    if (driving.pad)
         add_pad(context, down);
     for (int a = 0; a < DRIVEN_KEY_COUNT; ++a)
         key[DEFAULT_KEYS[a]] = down[a] ? 1 : 0;
-    meeting.pause_down = down[(int)Action::PAUSE];
+    driving.pause_down = down[(int)Action::PAUSE];
 }
 }  // namespace
 
-void set_up_input(const InputChoices &choices, bool pad_found)
+void set_up_key_driving(const InputChoices &choices, bool pad_found, int pad_descriptor)
 {
-    meeting = Meeting();
-    meeting.keys = choices.keys;
-    meeting.pad = pad_found && choices.gamepad;
-    if (meeting.pad)
-        meeting.controls = find_pad_controls(choices);
-    meeting.active = meeting.pad || choices.keys != DEFAULT_KEYS;
-    meeting.pause_toggle_seen = key[SECOND_PAUSE_KEY] != 0;
+    driving = KeyDriving();
+    driving.keys = choices.keys;
+    driving.pad = pad_found && choices.gamepad;
+    if (driving.pad) {
+        driving.controls = find_pad_controls(choices);
+        driving.pad_descriptor = pad_descriptor;
+    }
+    driving.active = driving.pad || choices.keys != DEFAULT_KEYS;
+    driving.pause_toggle_seen = key[SECOND_PAUSE_KEY] != 0;
 }
 
-void start_input(const InputChoices &choices)
+void start_key_driving(const InputChoices &choices)
 {
     // install_joystick answers 0 with no pad as with one: the count tells.
-    if (choices.gamepad)
+    int pad_descriptor_found = -1;
+    if (choices.gamepad) {
+        const std::vector<int> open_before = open_descriptors();
         install_joystick(JOY_TYPE_AUTODETECT);
-    set_up_input(choices, choices.gamepad && num_joysticks > 0);
-    if (meeting.active)
+        if (num_joysticks > 0)
+            pad_descriptor_found = pad_descriptor(open_before);
+    }
+    set_up_key_driving(choices, choices.gamepad && num_joysticks > 0, pad_descriptor_found);
+    if (driving.active)
         start_polled_keys();
 }
 
-bool input_active()
+bool keys_driven()
 {
-    return meeting.active;
+    return driving.active;
 }
 
-void read_player_keys(PadContext context)
+void drive_key_array(PadContext context)
 {
-    if (meeting.active)
-        meet(context);
+    if (driving.active)
+        drive_keys(context);
     else
         poll_keyboard();
 }
 
 int player_key(Action action)
 {
-    return meeting.keys[(int)action];
+    return driving.keys[(int)action];
 }
 
 // The library keeps the Pause key as a toggle: each press flips
@@ -124,9 +151,9 @@ int player_key(Action action)
 bool pause_key_down()
 {
     const bool toggle = key[SECOND_PAUSE_KEY] != 0;
-    const bool flipped = toggle != meeting.pause_toggle_seen;
-    meeting.pause_toggle_seen = toggle;
-    if (meeting.active)
-        return meeting.pause_down || flipped;
+    const bool flipped = toggle != driving.pause_toggle_seen;
+    driving.pause_toggle_seen = toggle;
+    if (driving.active)
+        return driving.pause_down || flipped;
     return key[DEFAULT_KEYS[(int)Action::PAUSE]] || flipped;
 }
