@@ -5,6 +5,9 @@
 //   make_replays OUT_DIR            the three fixtures and expected.txt
 //   make_replays --small OUT_DIR    small valid files, seeds for the fuzzer
 //   make_replays --corpus OUT_DIR   the exactness corpus and its expected.txt
+//   make_replays --again IN OUT     every game of replay IN recorded again from
+//                                   its seed and keys, written to OUT in IN's
+//                                   version: the same bytes on every machine
 //
 // The keys come from a simple bot that steers both bodies toward the nearest
 // pickup, with scripted stretches on top. It reads the state after the
@@ -450,9 +453,31 @@ static void make_corpus(const std::string &dir)
     write_text_or_die(dir + "/expected.txt", expected);
 }
 
+static int record_again(const char *in, const char *out)
+{
+    std::vector<std::uint8_t> bytes;
+    ReplayContents contents;
+    ReplayFile file;
+    std::string problem = load_replay_bytes(in, bytes);
+    if (problem.empty())
+        problem = validate_replay(bytes.data(), bytes.size(), contents);
+    if (problem.empty())
+        problem = decode_replay(bytes.data(), bytes.size(), file);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "make_replays: cannot read %s: the file %s\n", in, problem.c_str());
+        return 1;
+    }
+    for (ReplayGame &g : file.games)
+        g = record_game(g.seed, g.keys);
+    write_or_die(out, file, contents.version);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     use_double_precision();
+    if (argc == 4 && std::strcmp(argv[1], "--again") == 0)
+        return record_again(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "--corpus") == 0) {
         make_corpus(argv[2]);
         return 0;
@@ -465,6 +490,6 @@ int main(int argc, char **argv)
         make_small(argv[2]);
         return 0;
     }
-    std::fprintf(stderr, "usage: make_replays [--small | --corpus] OUT_DIR\n");
+    std::fprintf(stderr, "usage: make_replays [--small | --corpus] OUT_DIR | make_replays --again IN OUT\n");
     return 2;
 }
