@@ -183,10 +183,10 @@ static ReplayFile every_key()
     return f;
 }
 
-// A game cut short by the end of the run after `ticks` ticks of the bot.
-static ReplayGame interrupted(std::uint32_t seed, std::size_t ticks)
+// A game cut short by the end of the run after `ticks` ticks of the script.
+static ReplayGame interrupted(std::uint32_t seed, std::size_t ticks, const Script &script = bot_alone)
 {
-    const ReplayGame g = record_game(seed, play_keys(seed, ticks, bot_alone));
+    const ReplayGame g = record_game(seed, play_keys(seed, ticks, script));
     if (g.ending != GameEnding::INTERRUPTED) {
         std::fprintf(stderr, "make_replays: the game of seed %u ended before its last tick\n", (unsigned)seed);
         std::exit(1);
@@ -426,20 +426,13 @@ static ReplayGame corpus_game(const CorpusFile &file, Noise noise)
         };
         return recorded(seed, play_keys(seed, esc_at + 1 + pending, leave));
     }
-    const std::size_t ticks = 1 + noise.below(GAME_TICKS - 1);
-    const ReplayGame g = record_game(seed, play_keys(seed, ticks, script));
-    if (g.ending != GameEnding::INTERRUPTED) {
-        std::fprintf(stderr, "make_replays: the game of seed %u ended before its last tick\n", (unsigned)seed);
-        std::exit(1);
-    }
-    return g;
+    return interrupted(seed, 1 + noise.below(GAME_TICKS - 1), script);
 }
 
 static void make_corpus(const std::string &dir)
 {
-    std::string expected =
-        "# What `vorlen --check-replay FILE` prints on stdout for each file of the\n"
-        "# corpus (exit status 0). Written by tools/make_replays --corpus.\n";
+    std::string expected = "# What `vorlen --check-replay FILE` prints on stdout for each file of the\n"
+                           "# corpus (exit status 0). Written by tools/make_replays --corpus.\n";
     std::uint32_t file_number = 0;
     for (const CorpusFile &cf : CORPUS_FILES) {
         ++file_number;

@@ -131,4 +131,4 @@ TEST(CorpusTool, MakesTheCommittedCorpus)
 }
 #endif
 
-} // namespace
+}  // namespace
