@@ -3,7 +3,7 @@
 # settings lists printed by the program's own table.
 #   cmake -DLISTS=manual_lists -DTEMPLATE=vorlen.6.in -DOUTPUT=vorlen.6
 #         -DVERSION=x.y.z -DDATE=yyyy-mm-dd -DDATA_PATH=dir
-#         -DDOC_PATH=dir -P fill_manual.cmake
+#         -DDATA_DIR=dir-under-the-prefix -DDOC_PATH=dir -P fill_manual.cmake
 foreach(list options settings)
   execute_process(COMMAND ${LISTS} ${list}
     OUTPUT_VARIABLE text RESULT_VARIABLE status)
@@ -17,5 +17,6 @@ endforeach()
 set(VORLEN_VERSION "${VERSION}")
 set(VORLEN_RELEASE_DATE "${DATE}")
 set(VORLEN_DATA_PATH "${DATA_PATH}")
+set(VORLEN_DATA_DIR "${DATA_DIR}")
 set(VORLEN_DOC_PATH "${DOC_PATH}")
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

@@ -16,6 +16,12 @@
 #   scripts/install-deps.sh --package-test  the checkers scripts/package-test.sh
 #                                           runs on a built package, and what
 #                                           debian/tests/control's tests need
+#   scripts/install-deps.sh --exactness     what scripts/exactness.sh needs:
+#                                           clang, the i386 and arm64 cross
+#                                           compilers and qemu-user
+#                                           (pkg.vorlen.exactness), those
+#                                           machines' libraries, and a sysroot
+#                                           of each one's -dev packages
 # Several sets can be given together.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,11 +30,22 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # installs, and the autopkgtest runner.
 checkers=(lintian desktop-file-utils appstream man-db mandoc autopkgtest)
 
+# The other machines scripts/exactness.sh builds for, and what it links
+# against there. Packages that can be installed beside amd64's are
+# installed for each machine; the -dev packages that cannot (they have no
+# Multi-Arch field) are unpacked into a sysroot of their own instead,
+# build-exactness/sysroot-ARCH (VORLEN_SYSROOTS=DIR for another place).
+cross_arches=(i386 arm64)
+cross_installed=(libstdc++6 liballegro4.4 libaldmb1 libdumb1-dev libx11-dev libasound2-dev)
+cross_unpacked=(liballegro4-dev libaldmb1-dev)
+sysroots=${VORLEN_SYSROOTS:-$root/build-exactness}
+
+requested=("$@")
 sets=()
 for set in "$@"; do
     case $set in
-        --tests | --fuzz | --package | --package-test) sets+=("$set") ;;
-        *) echo "usage: $0 [--tests] [--fuzz] [--package] [--package-test]" >&2; exit 2 ;;
+        --tests | --fuzz | --package | --package-test | --exactness) sets+=("$set") ;;
+        *) echo "usage: $0 [--tests] [--fuzz] [--package] [--package-test] [--exactness]" >&2; exit 2 ;;
     esac
 done
 [[ ${#sets[@]} -gt 0 ]] || sets=(--play)
@@ -37,13 +54,20 @@ sudo=()
 if [[ "$(id -u)" -ne 0 ]]; then
     sudo=(sudo)
 fi
+# Without sudo, the one command that installs these same sets, to run as
+# root; this script then finds nothing missing.
+need_root() {
+    [[ ${#sudo[@]} -eq 0 ]] || command -v sudo >/dev/null 2>&1 && return
+    local command
+    command=$(printf '%q ' "$root/scripts/install-deps.sh" "${requested[@]}")
+    echo "Missing packages and no sudo. As root, run: ${command% }" >&2
+    echo "(for example: su -c '${command% }'), then run this again." >&2
+    exit 1
+}
 updated=
 apt_update() {
     [[ -n $updated ]] && return
-    if [[ ${#sudo[@]} -gt 0 ]] && ! command -v sudo >/dev/null 2>&1; then
-        echo "Missing packages and no sudo: run $0 $* as root." >&2
-        exit 1
-    fi
+    need_root
     "${sudo[@]}" apt-get update
     updated=yes
 }
@@ -83,6 +107,44 @@ autopkgtest_depends() {
         tr ',' '\n' | sed 's/^[[:space:]]*//;s/[[:space:]]*$//' | grep -v -e '^@$' -e '^$' | sort -u
 }
 
+# The foreign machines' libraries: each machine added to dpkg once, the
+# packages that can be installed beside amd64's installed, the others
+# unpacked into that machine's sysroot. A sysroot is made again only when
+# the list or a version changes.
+cross_libraries() {
+    local arch=$1 wanted=() package deb sysroot stamp link
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        echo "Adding the $arch architecture to dpkg"
+        need_root
+        "${sudo[@]}" dpkg --add-architecture "$arch"
+        updated=
+        apt_update
+    fi
+    for package in "${cross_installed[@]}"; do
+        wanted+=("$package:$arch")
+    done
+    packages "${wanted[@]}"
+    sysroot=$sysroots/sysroot-$arch
+    stamp=$(for package in "${cross_unpacked[@]}"; do
+        apt-cache policy "$package:$arch" | sed -n "s/^  Candidate: /$package /p"
+    done)
+    [[ -f $sysroot/.made && "$(cat "$sysroot/.made")" == "$stamp" ]] && return
+    echo "Unpacking ${cross_unpacked[*]} ($arch) into $sysroot"
+    rm -rf "$sysroot" "$sysroot.debs"
+    mkdir -p "$sysroot" "$sysroot.debs"
+    (cd "$sysroot.debs" && apt-get download -q "${cross_unpacked[@]/%/:$arch}")
+    for deb in "$sysroot.debs"/*.deb; do
+        dpkg-deb -x "$deb" "$sysroot"
+    done
+    rm -rf "$sysroot.debs"
+    # Their libfoo.so links name the library beside them; it is installed
+    # for that machine under /usr/lib, so they lead there instead.
+    while IFS= read -r link; do
+        ln -sfn "/usr/lib/$(basename "$(dirname "$link")")/$(readlink "$link")" "$link"
+    done < <(find "$sysroot/usr/lib" -type l -name '*.so' ! -lname '/*')
+    printf '%s\n' "$stamp" >"$sysroot/.made"
+}
+
 # A package build with nocheck needs no test library.
 package_profiles=${DEB_BUILD_PROFILES:-}
 if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* && ",${package_profiles// /,}," != *",nocheck,"* ]]; then
@@ -95,6 +157,11 @@ for set in "${sets[@]}"; do
         --tests) build_deps pkg.vorlen.play,pkg.vorlen.e2e ;;
         --fuzz) build_deps nocheck,pkg.vorlen.fuzz ;;
         --package) build_deps "${package_profiles// /,}" ;;
+        --exactness)
+            build_deps nocheck,pkg.vorlen.exactness
+            for arch in "${cross_arches[@]}"; do
+                cross_libraries "$arch"
+            done ;;
         --package-test)
             mapfile -t test_depends < <(autopkgtest_depends)
             packages "${checkers[@]}" "${test_depends[@]}" ;;

@@ -46,7 +46,7 @@ void make_atlas(const std::string &path);
 BITMAP *draw_icon(int size);
 void make_icon(const std::string &path, int size);
 // The same icon at the window's sizes, as a C++ source of ARGB pixels that
-// the game builds in (src/app/window_icon_pixels.cpp).
+// the game builds in (src/app/generated/window_icon_pixels.cpp).
 void make_window_icon_source(const std::string &path);
 void make_font(const std::string &path);
 void make_sweep(const std::string &path);

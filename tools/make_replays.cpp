@@ -4,6 +4,10 @@
 //
 //   make_replays OUT_DIR            the three fixtures and expected.txt
 //   make_replays --small OUT_DIR    small valid files, seeds for the fuzzer
+//   make_replays --corpus OUT_DIR   the exactness corpus and its expected.txt
+//   make_replays --again IN OUT     every game of replay IN recorded again from
+//                                   its seed and keys, written to OUT in IN's
+//                                   version: the same bytes on every machine
 //
 // The keys come from a simple bot that steers both bodies toward the nearest
 // pickup, with scripted stretches on top. It reads the state after the
@@ -13,9 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/float_precision.h"
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
 #include "replay/replay_check.h"
@@ -177,10 +183,10 @@ static ReplayFile every_key()
     return f;
 }
 
-// A game cut short by the end of the run after `ticks` ticks of the bot.
-static ReplayGame interrupted(std::uint32_t seed, std::size_t ticks)
+// A game cut short by the end of the run after `ticks` ticks of the script.
+static ReplayGame interrupted(std::uint32_t seed, std::size_t ticks, const Script &script = bot_alone)
 {
-    const ReplayGame g = record_game(seed, play_keys(seed, ticks, bot_alone));
+    const ReplayGame g = record_game(seed, play_keys(seed, ticks, script));
     if (g.ending != GameEnding::INTERRUPTED) {
         std::fprintf(stderr, "make_replays: the game of seed %u ended before its last tick\n", (unsigned)seed);
         std::exit(1);
@@ -208,6 +214,27 @@ static void write_or_die(const std::string &path, const ReplayFile &f, std::uint
     }
 }
 
+// What --check-replay prints for a file of these games.
+static std::string expected_lines(const ReplayFile &file)
+{
+    std::string lines;
+    for (std::size_t i = 0; i < file.games.size(); ++i) {
+        const ReplayGame &g = file.games[i];
+        lines += "game " + std::to_string(i + 1) + ": score " + std::to_string(g.score) + " ok" +
+                 (g.ending == GameEnding::INTERRUPTED ? " (interrupted)" : "") + "\n";
+    }
+    return lines;
+}
+
+static void write_text_or_die(const std::string &path, const std::string &text)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "make_replays: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
 static void make_fixtures(const std::string &dir)
 {
     // The first three were made before interrupted games were kept, and are
@@ -223,19 +250,9 @@ static void make_fixtures(const std::string &dir)
         "# status 0). Written by tools/make_replays with the fixtures.\n";
     for (const Fixture &fx : fixtures) {
         write_or_die(dir + "/" + fx.name, fx.file, fx.version);
-        expected += std::string("== ") + fx.name + "\n";
-        for (std::size_t i = 0; i < fx.file.games.size(); ++i) {
-            const ReplayGame &g = fx.file.games[i];
-            expected += "game " + std::to_string(i + 1) + ": score " + std::to_string(g.score) + " ok" +
-                        (g.ending == GameEnding::INTERRUPTED ? " (interrupted)" : "") + "\n";
-        }
+        expected += std::string("== ") + fx.name + "\n" + expected_lines(fx.file);
     }
-    const std::string path = dir + "/expected.txt";
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(expected.data(), 1, expected.size(), f) != expected.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "make_replays: cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
+    write_text_or_die(dir + "/expected.txt", expected);
 }
 
 // Small valid files of every shape: no game, the shortest game, an idle
@@ -252,8 +269,212 @@ static void make_small(const std::string &dir)
     write_or_die(dir + "/two_short_games.vrp", two);
 }
 
+// ---- the exactness corpus ---------------------------------------------------
+// Games of many kinds of play, each made from a seeded generator of its own,
+// so that every machine the game is built for can be seen to play them all
+// alike. Most run their full time; some are left with ESC or cut short.
+
+// xorshift32: the same numbers everywhere, unlike the C library's rand(),
+// which the game itself draws from.
+struct Noise {
+    std::uint32_t state;
+    std::uint32_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    // 0 .. n-1
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+};
+
+// Any of the eight thrust keys, each with one chance in `one_in`.
+static std::uint16_t random_thrust(Noise &noise, std::uint32_t one_in)
+{
+    std::uint16_t m = 0;
+    for (std::uint16_t bit : THRUST_BITS)
+        if (noise.below(one_in) == 0)
+            m = (std::uint16_t)(m | bit);
+    return m;
+}
+
+// A mask held for a random stretch, then another.
+static Script held_keys(Noise noise, std::uint32_t longest)
+{
+    auto until = std::make_shared<std::size_t>(0);
+    auto held = std::make_shared<std::uint16_t>(0);
+    return [noise, longest, until, held](std::size_t t, std::uint16_t) mutable -> std::uint16_t {
+        if (t >= *until) {
+            *held = random_thrust(noise, 3);
+            *until = t + 1 + noise.below(longest);
+        }
+        return *held;
+    };
+}
+
+// The bot, with keys flipped at random and now and then let go.
+static Script noisy_bot(Noise noise)
+{
+    return [noise](std::size_t, std::uint16_t bot) mutable -> std::uint16_t {
+        if (noise.below(10) == 0)
+            return 0;
+        return (std::uint16_t)(bot ^ random_thrust(noise, 12));
+    };
+}
+
+// Keys changed every tick or every few ticks: the fastest a player can mash.
+static Script mashing(Noise noise)
+{
+    const std::uint32_t every = 1 + noise.below(3);
+    auto held = std::make_shared<std::uint16_t>(0);
+    return [noise, every, held](std::size_t t, std::uint16_t) mutable -> std::uint16_t {
+        if (t % every == 0)
+            *held = random_thrust(noise, 2);
+        return *held;
+    };
+}
+
+// Long rests broken by short bursts of held keys.
+static Script bursts(Noise noise)
+{
+    auto until = std::make_shared<std::size_t>(0);
+    auto held = std::make_shared<std::uint16_t>(0);
+    return [noise, until, held](std::size_t t, std::uint16_t) mutable -> std::uint16_t {
+        if (t >= *until) {
+            const bool rest = *held != 0;
+            *held = rest ? 0 : random_thrust(noise, 2);
+            *until = t + (rest ? 60 + noise.below(240) : 5 + noise.below(25));
+        }
+        return *held;
+    };
+}
+
+// One body steered by the bot, the other by held random keys.
+static Script one_body_each(Noise noise)
+{
+    constexpr std::uint16_t BODY1 = K_W | K_S | K_A | K_D;
+    const Script held = held_keys(noise, 60);
+    const bool bot_body1 = noise.below(2) == 0;
+    return [held, bot_body1](std::size_t t, std::uint16_t bot) -> std::uint16_t {
+        const std::uint16_t random = held(t, bot);
+        return bot_body1 ? (std::uint16_t)((bot & BODY1) | (random & ~BODY1))
+                         : (std::uint16_t)((random & BODY1) | (bot & ~BODY1));
+    };
+}
+
+// Opposite keys pressed together and the pair swung hard from side to side.
+static Script swings(Noise noise)
+{
+    const std::uint32_t period = 20 + noise.below(100);
+    return [noise, period](std::size_t t, std::uint16_t) mutable -> std::uint16_t {
+        const bool first_half = (t / period) % 2 == 0;
+        std::uint16_t m = first_half ? (std::uint16_t)(K_A | K_LEFT) : (std::uint16_t)(K_D | K_RIGHT);
+        if (noise.below(8) == 0)
+            m = (std::uint16_t)(m | K_W | K_S | K_UP | K_DOWN);
+        return m;
+    };
+}
+
+struct CorpusFile {
+    const char *name;
+    Script (*script)(Noise noise);
+};
+
+const CorpusFile CORPUS_FILES[] = {
+    {"held_keys.vrp", [](Noise n) { return held_keys(n, 90); }},
+    {"long_holds.vrp", [](Noise n) { return held_keys(n, 600); }},
+    {"noisy_bot.vrp", noisy_bot},
+    {"mashing.vrp", mashing},
+    {"bursts.vrp", bursts},
+    {"one_body_each.vrp", one_body_each},
+    {"swings.vrp", swings},
+    {"bot.vrp", [](Noise) { return Script(bot_alone); }},
+    {"idle_then_held.vrp",
+     [](Noise n) {
+         const std::size_t idle = 200 + n.below(2000);
+         const Script held = held_keys(n, 120);
+         return Script([idle, held](std::size_t t, std::uint16_t bot) -> std::uint16_t {
+             return t < idle ? 0 : held(t, bot);
+         });
+     }},
+    {"mixed.vrp",
+     [](Noise n) {
+         const Script parts[3] = {held_keys(n, 40), noisy_bot(n), mashing(n)};
+         return Script([parts](std::size_t t, std::uint16_t bot) -> std::uint16_t {
+             return parts[(t / 400) % 3](t, bot);
+         });
+     }},
+};
+constexpr std::size_t CORPUS_GAMES_PER_FILE = 10;
+
+// Game `index` of a corpus file: its seed, its keys and how it ends, all
+// from `noise`. Seven in ten run their time (with 0 to 3 ticks of the last
+// frame after it), two are left with ESC, one is cut short.
+static ReplayGame corpus_game(const CorpusFile &file, Noise noise)
+{
+    const std::uint32_t seed = noise.next();
+    const Script script = file.script(Noise{noise.next() | 1u});
+    const std::uint32_t kind = noise.below(10);
+    const std::size_t pending = noise.below(4);
+    if (kind < 7)
+        return recorded(seed, play_keys(seed, GAME_TICKS + pending, script));
+    if (kind < 9) {
+        const std::size_t esc_at = 10 + noise.below(GAME_TICKS - 20);
+        const Script leave = [script, esc_at](std::size_t t, std::uint16_t bot) -> std::uint16_t {
+            return t >= esc_at ? (std::uint16_t)(script(t, bot) | K_ESC) : script(t, bot);
+        };
+        return recorded(seed, play_keys(seed, esc_at + 1 + pending, leave));
+    }
+    return interrupted(seed, 1 + noise.below(GAME_TICKS - 1), script);
+}
+
+static void make_corpus(const std::string &dir)
+{
+    std::string expected = "# What `vorlen --check-replay FILE` prints on stdout for each file of the\n"
+                           "# corpus (exit status 0). Written by tools/make_replays --corpus.\n";
+    std::uint32_t file_number = 0;
+    for (const CorpusFile &cf : CORPUS_FILES) {
+        ++file_number;
+        Noise noise{0x9E3779B9u * file_number};
+        ReplayFile f;
+        for (std::size_t i = 0; i < CORPUS_GAMES_PER_FILE; ++i)
+            f.games.push_back(corpus_game(cf, Noise{noise.next() | 1u}));
+        write_or_die(dir + "/" + cf.name, f);
+        expected += std::string("== ") + cf.name + "\n" + expected_lines(f);
+    }
+    write_text_or_die(dir + "/expected.txt", expected);
+}
+
+static int record_again(const char *in, const char *out)
+{
+    std::vector<std::uint8_t> bytes;
+    ReplayContents contents;
+    ReplayFile file;
+    std::string problem = load_replay_bytes(in, bytes);
+    if (problem.empty())
+        problem = validate_replay(bytes.data(), bytes.size(), contents);
+    if (problem.empty())
+        problem = decode_replay(bytes.data(), bytes.size(), file);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "make_replays: cannot read %s: the file %s\n", in, problem.c_str());
+        return 1;
+    }
+    for (ReplayGame &g : file.games)
+        g = record_game(g.seed, g.keys);
+    write_or_die(out, file, contents.version);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    use_double_precision();
+    if (argc == 4 && std::strcmp(argv[1], "--again") == 0)
+        return record_again(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--corpus") == 0) {
+        make_corpus(argv[2]);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--small") != 0) {
         make_fixtures(argv[1]);
         return 0;
@@ -262,6 +483,6 @@ int main(int argc, char **argv)
         make_small(argv[2]);
         return 0;
     }
-    std::fprintf(stderr, "usage: make_replays OUT_DIR | make_replays --small OUT_DIR\n");
+    std::fprintf(stderr, "usage: make_replays [--small | --corpus] OUT_DIR | make_replays --again IN OUT\n");
     return 2;
 }

@@ -3,9 +3,11 @@
 #include <allegro.h>
 
 #include "app/game_main.h"
+#include "core/float_precision.h"
 
 int main(int argc, char *argv[])
 {
+    use_double_precision();
     return game_main(argc, argv);
 }
 END_OF_MAIN()

@@ -108,8 +108,9 @@ static void name_window()
 void init_game(const Settings &settings)
 {
     if (allegro_init() != 0) {
-        std::fprintf(stderr, "vorlen: cannot start the Allegro library (is there an X display?)\n%s\n",
-                     allegro_error);
+        // The library's own reason on a line of its own, when it gives one.
+        std::fprintf(stderr, "vorlen: cannot start the Allegro library (is there an X display?)\n%s%s",
+                     allegro_error, allegro_error[0] ? "\n" : "");
         std::exit(1);
     }
     install_exit_handlers();

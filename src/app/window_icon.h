@@ -2,7 +2,7 @@
 #pragma once
 // The picture task bars and switchers show for the game's window: the
 // desktop icon's art at a few sizes, built into the program by the asset
-// tool (window_icon_pixels.cpp), so it needs no file of its own.
+// tool (generated/window_icon_pixels.cpp), so it needs no file of its own.
 #include <cstdint>
 #include <vector>
 

@@ -75,7 +75,8 @@ TEST_F(Generator, SameBytesEveryRunAndAsCommitted)
     ASSERT_FALSE(window_icon.empty());
     EXPECT_TRUE(window_icon == read_file(second / "window_icon_pixels.cpp"));
     EXPECT_TRUE(window_icon == read_file(VORLEN_WINDOW_ICON_SOURCE))
-        << VORLEN_WINDOW_ICON_SOURCE << " is not what the generator makes; rebuild the `assets` target";
+        << VORLEN_WINDOW_ICON_SOURCE
+        << " is not what the generator makes; rebuild the `window_icon_pixels` (or `assets`) target";
 }
 
 TEST_F(Generator, RefusesToRunWithoutAnOutputDirectory)

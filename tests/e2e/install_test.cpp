@@ -88,8 +88,9 @@ TEST_F(Installed, LaysOutLauncherGameAssetsAndDesktopFiles)
         EXPECT_EQ(read_file(prefix + "/" + datadir + "/" + asset), read_file(data_dir() + "/" + asset)) << asset;
 
     const std::string desktop = read_file(prefix + "/" + shared + "/applications/io.github.vorlen.desktop");
-    for (const char *line : {"[Desktop Entry]", "\nExec=vorlen\n", "\nIcon=io.github.vorlen\n",
-                             "\nStartupWMClass=vorlen\n", "\n[Desktop Action window]\n", "\nExec=vorlen --window\n"})
+    for (const char *line :
+         {"[Desktop Entry]", "\nExec=vorlen\n", "\nIcon=io.github.vorlen\n", "\nStartupWMClass=vorlen\n",
+          "\n[Desktop Action window]\n", "\nExec=vorlen --window --scale auto --max-fps 60\n"})
         EXPECT_TRUE(contains(desktop, line)) << line;
 
     const std::string metainfo = read_file(prefix + "/" + shared + "/metainfo/io.github.vorlen.metainfo.xml");

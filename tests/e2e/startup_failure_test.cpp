@@ -77,7 +77,9 @@ TEST_F(StartUp, NoDisplaySaysSoOnStderrAndExitsWithOne)
     h.start_game(options);
     const ExitResult r = h.wait_exit(Ms(15000));
     EXPECT_TRUE(r.exited_with(1)) << r << game_output();
-    EXPECT_NE(h.game_stderr(), "") << game_output();
+    // The one line, and no blank line after it.
+    EXPECT_EQ(h.game_stderr(), "vorlen: cannot start the Allegro library (is there an X display?)\n")
+        << game_output();
 }
 
 // A game without its sweep still plays: one warning, then the intro.

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/settings.h"
+
 namespace {
 
 std::string read_file(const std::string &path)
@@ -18,14 +21,15 @@ std::string read_file(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The value of "KEY=value" in the [Desktop Entry] group.
-std::string desktop_value(const std::string &entry, const std::string &key)
+// The value of "KEY=value" in a group, by default [Desktop Entry].
+std::string desktop_value(const std::string &entry, const std::string &key,
+                          const std::string &group = "[Desktop Entry]")
 {
     std::istringstream lines(entry);
     bool in_entry = false;
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line[0] == '[')
-            in_entry = line == "[Desktop Entry]";
+            in_entry = line == group;
         else if (in_entry && line.rfind(key + "=", 0) == 0)
             return line.substr(key.size() + 1);
     }
@@ -76,6 +80,42 @@ TEST_F(DesktopFiles, IconAndLaunchableFollowTheAppId)
     EXPECT_NE(metainfo.find("<icon type=\"stock\">" + APP_ID + "</icon>"), std::string::npos);
     EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + APP_ID + ".desktop</launchable>"),
               std::string::npos);
+}
+
+// What each way of starting from the menu passes, read by the game's own
+// parser: the plain start as the game starts by default; the window action
+// as large as the desktop allows, drawn no more often than a 60 Hz screen
+// shows it (uncapped, a window spends half a core on frames nobody sees).
+TEST_F(DesktopFiles, EachStartGivesTheGameItsChoices)
+{
+    struct Case {
+        const char *group;
+        DisplayKind display;
+        int scale;
+        int max_fps;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]", DisplayKind::FULLSCREEN, 1, 0},
+        {"[Desktop Action window]", DisplayKind::WINDOW, SCALE_AUTO, 60},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> words = split(desktop_value(entry, "Exec", c.group), ' ');
+        ASSERT_FALSE(words.empty()) << c.group;
+        EXPECT_EQ(words[0], "vorlen") << c.group;
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const CommandLine cl = parse_command_line((int)words.size(), argv.data());
+        ASSERT_EQ(cl.error, "") << c.group;
+        EXPECT_EQ(cl.mode, RunMode::PLAY) << c.group;
+        Settings settings;
+        apply_command_line(cl, settings);
+        EXPECT_EQ(settings.display, c.display) << c.group;
+        EXPECT_EQ(settings.scale, c.scale) << c.group;
+        EXPECT_EQ(settings.max_fps, c.max_fps) << c.group;
+    }
+    EXPECT_EQ(desktop_value(entry, "Exec"), "vorlen") << "the menu's plain start passes nothing";
 }
 
 }  // namespace
