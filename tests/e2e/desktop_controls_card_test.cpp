@@ -94,14 +94,14 @@ TEST_F(ControlsCard, F1ShowsThePlayersKeysAndEscGoesBackToTheMenuAsItWas)
     EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
 }
 
-// A player who gives F1 to an action gets the action: here F1 is the leave
-// key, so on the menu it quits instead of opening the card.
+// A player who gives F1 to an action gets the action: here body 2's down,
+// which on the menu moves the highlight, and no card opens.
 TEST_F(ControlsCard, F1GivenToAnActionDoesThatAction)
 {
     draw_step_pictures();
     const std::string config = h.scratch() + "/config";
     std::filesystem::create_directories(config + "/vorlen");
-    ASSERT_TRUE(write_file(config + "/vorlen/vorlen.cfg", "key-leave = F1\n"));
+    ASSERT_TRUE(write_file(config + "/vorlen/vorlen.cfg", "key-body2-down = F1\n"));
     GameOptions options;
     options.args = {"--window"};
     options.extra_env = {"XDG_CONFIG_HOME=" + config};
@@ -110,8 +110,14 @@ TEST_F(ControlsCard, F1GivenToAnActionDoesThatAction)
     ASSERT_TRUE(h.start_game(options)) << game_output();
     ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();
 
-    h.hold_key("F1");
-    EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
+    // One press each: a card opened by the first would be closed by the
+    // second and leave EXIT highlighted.
+    for (int selection : {1, 0}) {
+        h.hold_key("F1", Ms(150));
+        EXPECT_TRUE(h.wait_for([&](const Screenshot &s) { return shows_title_menu(s, selection); }, Ms(4000)).found)
+            << "F1 did not move the highlight to " << selection << "; last picture kept at "
+            << keep_shot(h.screenshot(), "card_f1_taken") << game_output();
+    }
 }
 
 }  // namespace
