@@ -113,6 +113,7 @@ void ControlsScreen::draw()
             y += CARD_ROW_STEP;
         }
     }
-    const std::string back = key_name(card_keys[(int)Action::LEAVE]) + " or " + key_name(CONTROLS_KEY) + ": back";
+    const std::string back =
+        key_name(card_keys[(int)Action::LEAVE]) + " or " + key_name(CONTROLS_KEY) + ": back";
     textout_centre_ex(back_buffer, game_font, back.c_str(), SCREEN_W_PX / 2, CARD_FOOTER_Y, white, -1);
 }

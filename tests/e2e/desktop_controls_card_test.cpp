@@ -33,9 +33,9 @@ const Screenshot &card_frame()
         blit(asset_bitmap("bmp/background.bmp"), bmp, 0, 0, 0, 0, 640, 480);
         textout_centre_ex(bmp, font, " Controls ", 320, 20, black, white);
         const char *const rows[][2] = {
-            {"body 1 up", "I"},       {"body 1 down", "S"},    {"body 1 left", "A"},   {"body 1 right", "D"},
-            {"body 2 up", "UP"},      {"body 2 down", "DOWN"}, {"body 2 left", "LEFT"}, {"body 2 right", "RIGHT"},
-            {"confirm", "SPACE"},     {"leave", "ESC"},        {"pause", "O, PAUSE"},
+            {"body 1 up", "I"},   {"body 1 down", "S"},    {"body 1 left", "A"},    {"body 1 right", "D"},
+            {"body 2 up", "UP"},  {"body 2 down", "DOWN"}, {"body 2 left", "LEFT"}, {"body 2 right", "RIGHT"},
+            {"confirm", "SPACE"}, {"leave", "ESC"},        {"pause", "O, PAUSE"},
         };
         for (int row = 0; row < 11; ++row) {
             // Body 1, body 2 and the rest each a group of their own.
@@ -68,7 +68,8 @@ TEST_F(ControlsCard, F1ShowsThePlayersKeysAndEscGoesBackToTheMenuAsItWas)
     for (const std::string &e : FakePad::no_pad_env())
         options.extra_env.push_back(e);
     ASSERT_TRUE(h.start_game(options)) << game_output();
-    ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << keep_shot(h.screenshot(), "card_no_title") << game_output();
+    ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT))
+        << keep_shot(h.screenshot(), "card_no_title") << game_output();
 
     const auto exit_highlighted = [](const Screenshot &s) { return shows_title_menu(s, 1); };
     ASSERT_TRUE(press_until(h, "Down", exit_highlighted, STEP_LIMIT, Ms(100)));
@@ -114,7 +115,8 @@ TEST_F(ControlsCard, F1GivenToAnActionDoesThatAction)
     // second and leave EXIT highlighted.
     for (int selection : {1, 0}) {
         h.hold_key("F1", Ms(150));
-        EXPECT_TRUE(h.wait_for([&](const Screenshot &s) { return shows_title_menu(s, selection); }, Ms(4000)).found)
+        EXPECT_TRUE(
+            h.wait_for([&](const Screenshot &s) { return shows_title_menu(s, selection); }, Ms(4000)).found)
             << "F1 did not move the highlight to " << selection << "; last picture kept at "
             << keep_shot(h.screenshot(), "card_f1_taken") << game_output();
     }

@@ -46,9 +46,8 @@ protected:
         for (int x = x_from; x < x_to; ++x)
             if (!(pixel_rgb(back_buffer, x, y + row) == pixel_rgb(want, x, row))) {
                 destroy_bitmap(want);
-                return ::testing::AssertionFailure()
-                       << "\"" << text << "\" is not at " << text_x << "," << y << ": first difference at " << x
-                       << "," << y + row;
+                return ::testing::AssertionFailure() << "\"" << text << "\" is not at " << text_x << "," << y
+                                                     << ": first difference at " << x << "," << y + row;
             }
     destroy_bitmap(want);
     return ::testing::AssertionSuccess();
@@ -87,7 +86,7 @@ struct ListCase {
     const char *name;
     std::vector<std::pair<Action, int>> chosen;  // the player's keys, over the usual ones
     bool pad;
-    const char *keys[ACTION_COUNT];              // the key column, body 1 up to pause
+    const char *keys[ACTION_COUNT];  // the key column, body 1 up to pause
     const char *footer;
 };
 
@@ -112,7 +111,8 @@ TEST_P(CardList, ShowsThePlayersKeyForEachAction)
         EXPECT_TRUE(key_shows((Action)a, c.keys[a])) << action_word((Action)a);
     EXPECT_TRUE(line_shows(0, SCREEN_W_PX, CARD_FOOTER_Y, c.footer, centred_at_middle(c.footer)));
     if (c.pad) {
-        EXPECT_TRUE(line_shows(0, SCREEN_W_PX, CARD_PAD_HEADING_Y, " Gamepad ", CARD_ACTION_X - 16, black, white));
+        EXPECT_TRUE(
+            line_shows(0, SCREEN_W_PX, CARD_PAD_HEADING_Y, " Gamepad ", CARD_ACTION_X - 16, black, white));
         for (int row = 0; row < PAD_ROWS; ++row) {
             const int y = CARD_FIRST_PAD_ROW_Y + row * CARD_ROW_STEP;
             EXPECT_TRUE(line_shows(0, CARD_KEY_X, y, PAD_LINES[row][0], CARD_ACTION_X));
@@ -154,11 +154,11 @@ TEST_F(Card, HeadingAndActionNames)
 {
     ControlsScreen::draw();
 
-    EXPECT_TRUE(line_shows(0, SCREEN_W_PX, CARD_HEADING_Y, " Controls ", centred_at_middle(" Controls "), black,
-                           white));
-    const char *const names[ACTION_COUNT] = {"body 1 up",    "body 1 down", "body 1 left", "body 1 right",
-                                             "body 2 up",    "body 2 down", "body 2 left", "body 2 right",
-                                             "confirm",      "leave",       "pause"};
+    EXPECT_TRUE(line_shows(0, SCREEN_W_PX, CARD_HEADING_Y, " Controls ", centred_at_middle(" Controls "),
+                           black, white));
+    const char *const names[ACTION_COUNT] = {"body 1 up", "body 1 down", "body 1 left", "body 1 right",
+                                             "body 2 up", "body 2 down", "body 2 left", "body 2 right",
+                                             "confirm",   "leave",       "pause"};
     for (int a = 0; a < ACTION_COUNT; ++a)
         EXPECT_TRUE(line_shows(0, CARD_KEY_X, card_row_y((Action)a), names[a], CARD_ACTION_X));
 }
@@ -168,7 +168,8 @@ TEST_F(Card, EveryLineFitsTheScreenWithoutOverlapping)
     // The longest names a player can choose, with the Pause key beside.
     const int widest_key = text_length(game_font, "BACKSLASH2, PAUSE");
     EXPECT_LE(CARD_KEY_X + widest_key, SCREEN_W_PX);
-    EXPECT_LE(CARD_ACTION_X + text_length(game_font, "body 2 right"), CARD_KEY_X - text_length(game_font, " "));
+    EXPECT_LE(CARD_ACTION_X + text_length(game_font, "body 2 right"),
+              CARD_KEY_X - text_length(game_font, " "));
     for (int a = 1; a < ACTION_COUNT; ++a)
         EXPECT_GE(card_row_y((Action)a), card_row_y((Action)(a - 1)) + LINE_H);
     EXPECT_GE(CARD_PAD_HEADING_Y, card_row_y(Action::PAUSE) + LINE_H);
@@ -287,7 +288,8 @@ TEST_F(Card, OnlyTheActionsKeysAreThePlayers)
 {
     std::array<int, ACTION_COUNT> keys = DEFAULT_KEYS;
     EXPECT_FALSE(is_player_key(keys, KEY_F1));
-    EXPECT_FALSE(is_player_key(keys, KEY_PAUSE)) << "the Pause key is always the pause, never an action's own";
+    EXPECT_FALSE(is_player_key(keys, KEY_PAUSE))
+        << "the Pause key is always the pause, never an action's own";
     keys[(int)Action::LEAVE] = KEY_F1;
     EXPECT_TRUE(is_player_key(keys, KEY_F1));
     EXPECT_FALSE(is_player_key(keys, KEY_ESC));

@@ -315,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ControlsKeyCase{"PlayersOwnKeyDoesNot", false, false, false, 0, false, false, false},
                     ControlsKeyCase{"DuringCountdownDoesNot", true, false, true, 0, false, false, true},
                     ControlsKeyCase{"WithEscQuitsInstead", true, false, false, KEY_ESC, false, true, false},
-                    ControlsKeyCase{"WithSpaceStartsInstead", true, false, false, KEY_SPACE, false, false, true}),
+                    ControlsKeyCase{"WithSpaceStartsInstead", true, false, false, KEY_SPACE, false, false,
+                                    true}),
     [](const testing::TestParamInfo<ControlsKeyCase> &info) { return info.param.name; });
 
 TEST_F(Title, F1HeldSinceEnterCountsOnceReleasedAndPressedAgain)
