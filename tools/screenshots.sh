@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Takes the README's pictures from the real game: docs/title.png (the title
-# menu) and docs/play.png (a few seconds into a game). Runs the built game
+# menu), docs/controls.png (the controls card F1 opens there) and
+# docs/play.png (a few seconds into a game). Runs the built game
 # in a private 640x480 Xvfb, presses keys with xdotool and takes the screen
 # with ImageMagick's import.
 #   tools/screenshots.sh [BUILD_DIR]   (default: build/, as scripts/play.sh makes it)
@@ -37,6 +38,11 @@ sleep 2
 press x            # skips the intro
 sleep 2
 take title.png
+press F1           # the controls card
+sleep 1
+take controls.png
+press F1           # back to the title
+sleep 1
 press space        # START
 sleep 2
 # Swing both bodies: push right, left, right, in time with the swing.

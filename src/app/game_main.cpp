@@ -23,6 +23,7 @@
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
 #include "replay/replayer.h"
+#include "screens/controls_screen.h"
 #include "screens/game_over_screen.h"
 #include "screens/intro_screen.h"
 #include "screens/title_screen.h"
@@ -64,6 +65,11 @@ static int play_games()
     run_screen<IntroScreen, typename Edges::Intro>();
     for (;;) {
         run_screen<TitleScreen, typename Edges::Title>();
+        // The controls card, then the menu again as it was left.
+        while (controls_requested) {
+            run_screen<ControlsScreen, typename Edges::Title>();
+            run_screen<ResumedTitleScreen, typename Edges::Title>();
+        }
         if (quit_requested)
             break;
         play_sweep();
@@ -167,6 +173,9 @@ int game_main(int argc, char *argv[])
         return show_replay(replay);
     if (settings.pause_when_unfocused)
         pause_when_unfocused();
+    // The pad counts when the player wants one and start-up found one.
+    show_on_controls_card(settings.input.keys, settings.input.gamepad && num_joysticks > 0);
+    controls_key_free = !is_player_key(settings.input.keys, CONTROLS_KEY);
     if (cl.record_path.empty() && !keys_driven())
         return play_games<LibraryKeys>();
     if (cl.record_path.empty())

@@ -12,6 +12,8 @@ std::int32_t confirm_countdown = 0;
 bool up_latch = false;
 bool down_latch = false;
 bool space_latch = false;
+bool controls_latch = false;
+bool controls_key_free = true;
 
 static constexpr std::int32_t CONFIRM_TICKS = 40;
 static constexpr std::int32_t PICTURE_ONLY_TICKS = 9;
@@ -28,14 +30,23 @@ void TitleScreen::enter()
     up_latch = true;
     down_latch = true;
     space_latch = true;
+    controls_latch = true;
     esc_latch = true;
     quit_requested = false;
     start_requested = false;
+    controls_requested = false;
+}
+
+void ResumedTitleScreen::enter()
+{
+    const std::int32_t kept = menu_selection;
+    TitleScreen::enter();
+    menu_selection = kept;
 }
 
 bool TitleScreen::is_finished()
 {
-    return (quit_requested || start_requested) && confirm_countdown == 0;
+    return (quit_requested || start_requested || controls_requested) && confirm_countdown == 0;
 }
 
 // With two entries either arrow just flips the highlight.
@@ -78,6 +89,12 @@ void TitleScreen::update()
         // out confirms again.
         confirm_countdown = CONFIRM_TICKS;
     }
+
+    // The card opens only when nothing else was asked for in this tick.
+    const bool controls_down = controls_key_free && key[CONTROLS_KEY];
+    if (controls_down && !controls_latch && !quit_requested && !start_requested)
+        controls_requested = true;
+    controls_latch = controls_down;
 }
 
 // The highlighted entry blinks with the countdown: shown on even values only.

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <allegro.h>
+
 #include <cstdint>
 
 // The menu's state; enter resets all of it, so nothing survives a visit.
@@ -8,10 +10,22 @@ extern std::int32_t confirm_countdown;  // ticks left after a confirmation; 0 = 
 extern bool up_latch;
 extern bool down_latch;
 extern bool space_latch;
+extern bool controls_latch;
+
+// The key that opens the controls card. A player who gives it to an action
+// gets that action instead, and game_main then clears controls_key_free.
+constexpr int CONTROLS_KEY = KEY_F1;
+extern bool controls_key_free;
 
 struct TitleScreen {
     static void enter();
     static bool is_finished();
     static void update();
     static void draw();
+};
+
+// The menu again after the controls card, with the entry that was
+// highlighted when the card opened; otherwise as enter leaves it.
+struct ResumedTitleScreen : TitleScreen {
+    static void enter();
 };

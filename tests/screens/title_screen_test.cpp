@@ -15,13 +15,14 @@
 
 namespace {
 
-const int MENU_KEYS[] = {KEY_ESC, KEY_UP, KEY_DOWN, KEY_SPACE};
+const int MENU_KEYS[] = {KEY_ESC, KEY_UP, KEY_DOWN, KEY_SPACE, KEY_F1};
 
 class Title : public testing::Test {
 protected:
     void SetUp() override
     {
         release_all_input();
+        controls_key_free = true;
         // A sample of our own, so every play_sweep reaches the library and counts.
         saved_sample = sweep_sample;
         own_sample = create_sample(8, 0, 11025, 64);
@@ -38,6 +39,7 @@ protected:
         sweep_sample = saved_sample;
         destroy_sample(own_sample);
         release_all_input();
+        controls_key_free = true;
     }
 
     // Exactly the given menu keys down, then one tick.
@@ -64,8 +66,8 @@ TEST_F(Title, EnterResetsEverything)
 {
     menu_selection = 1;
     confirm_countdown = 17;
-    up_latch = down_latch = space_latch = esc_latch = false;
-    quit_requested = start_requested = true;
+    up_latch = down_latch = space_latch = esc_latch = controls_latch = false;
+    quit_requested = start_requested = controls_requested = true;
     screen_done = true;
 
     TitleScreen::enter();
@@ -76,8 +78,10 @@ TEST_F(Title, EnterResetsEverything)
     EXPECT_TRUE(down_latch);
     EXPECT_TRUE(space_latch);
     EXPECT_TRUE(esc_latch);
+    EXPECT_TRUE(controls_latch);
     EXPECT_FALSE(quit_requested);
     EXPECT_FALSE(start_requested);
+    EXPECT_FALSE(controls_requested);
     EXPECT_TRUE(screen_done) << "the intro's flag is not the menu's to clear";
     EXPECT_FALSE(TitleScreen::is_finished());
 }
@@ -256,6 +260,77 @@ TEST_F(Title, KeysChangeNothingDuringTheCountdown)
     }
     EXPECT_TRUE(start_requested);
     EXPECT_TRUE(TitleScreen::is_finished());
+}
+
+// --- The controls key ---------------------------------------------------
+
+struct ControlsKeyCase {
+    const char *name;
+    bool key_free;         // F1 is not one of the player's keys
+    bool held_from_enter;  // F1 already down when the menu came up
+    bool countdown;        // a confirmation is running
+    int with_key;          // pressed in the same tick as F1; 0 for none
+    bool opens;
+    bool quit;
+    bool start;
+};
+
+void PrintTo(const ControlsKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TitleControlsKey : public Title, public testing::WithParamInterface<ControlsKeyCase> {};
+
+TEST_P(TitleControlsKey, FreshF1AloneAsksForTheCard)
+{
+    const ControlsKeyCase &c = GetParam();
+    controls_key_free = c.key_free;
+    if (c.held_from_enter) {
+        key[KEY_F1] = 1;
+        TitleScreen::enter();
+        TitleScreen::update();
+    }
+    if (c.countdown) {
+        tick({KEY_SPACE});
+        tick({});
+    }
+    if (c.with_key)
+        tick({KEY_F1, c.with_key});
+    else
+        tick({KEY_F1});
+
+    EXPECT_EQ(controls_requested, c.opens);
+    EXPECT_EQ(quit_requested, c.quit);
+    EXPECT_EQ(start_requested, c.start);
+    EXPECT_EQ(menu_selection, 0);
+    EXPECT_EQ(sweeps(), 0);
+    EXPECT_EQ(TitleScreen::is_finished(), c.opens || c.quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleControlsKey,
+    testing::Values(ControlsKeyCase{"FreshPressOpens", true, false, false, 0, true, false, false},
+                    ControlsKeyCase{"HeldSinceEnterDoesNot", true, true, false, 0, false, false, false},
+                    ControlsKeyCase{"PlayersOwnKeyDoesNot", false, false, false, 0, false, false, false},
+                    ControlsKeyCase{"DuringCountdownDoesNot", true, false, true, 0, false, false, true},
+                    ControlsKeyCase{"WithEscQuitsInstead", true, false, false, KEY_ESC, false, true, false},
+                    ControlsKeyCase{"WithSpaceStartsInstead", true, false, false, KEY_SPACE, false, false,
+                                    true}),
+    [](const testing::TestParamInfo<ControlsKeyCase> &info) { return info.param.name; });
+
+TEST_F(Title, F1HeldSinceEnterCountsOnceReleasedAndPressedAgain)
+{
+    key[KEY_F1] = 1;
+    TitleScreen::enter();
+    for (int i = 0; i < 10; ++i)
+        TitleScreen::update();
+    ASSERT_FALSE(controls_requested);
+
+    tick({});
+    tick({KEY_F1});
+
+    EXPECT_TRUE(controls_requested);
 }
 
 // One pass of the frame loop: is_finished first, then the pending ticks with
