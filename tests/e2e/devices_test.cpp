@@ -123,8 +123,9 @@ TEST_P(SoundDevice, OpenedOnlyWhenTheGameCanSound)
     options.args.insert(options.args.end(), c.args.begin(), c.args.end());
     std::filesystem::create_directories(config + "/vorlen");
     options.extra_env.push_back("XDG_CONFIG_HOME=" + config);
-    if (c.settings)
+    if (c.settings) {
         ASSERT_TRUE(write_file(config + "/vorlen/vorlen.cfg", c.settings));
+    }
     ASSERT_TRUE(h.start_game(options));
     ASSERT_TRUE(h.wait_for(shows_intro, RUN_LIMIT).found) << game_output();
     ASSERT_TRUE(press_until(h, "space", shows_title, RUN_LIMIT, Ms(100))) << game_output();
