@@ -317,6 +317,25 @@ static void sync_directory_of(const std::string &path)
     }
 }
 
+// CONTENT written into a new file beside PATH that takes OLD_FD's looks
+// (when it is open; it is closed here), then renamed over PATH.
+static KeepOutcome put_in_place(const std::string &path, const std::string &content, int old_fd)
+{
+    std::string made;
+    KeepOutcome out = make_new_file(path, content, old_fd, made);
+    if (old_fd >= 0)
+        close(old_fd);
+    if (!out.problem.empty())
+        return out;
+    if (rename(made.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        unlink(made.c_str());
+        return failed_call("cannot rename " + made + " to " + path, err);
+    }
+    sync_directory_of(path);
+    return {};
+}
+
 // ---- the whole cycle ---------------------------------------------------------------
 
 // Under the lock: FILE read, the new content made, written and renamed over.
@@ -357,19 +376,7 @@ static KeepOutcome rewrite_locked(const std::string &path, std::uint64_t max_byt
             close(old_fd);
         return {KeepResult::LEFT_ALONE, path + " " + refused};
     }
-    std::string made;
-    KeepOutcome out = make_new_file(path, content, old_fd, made);
-    if (old_fd >= 0)
-        close(old_fd);
-    if (!out.problem.empty())
-        return out;
-    if (rename(made.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        unlink(made.c_str());
-        return failed_call("cannot rename " + made + " to " + path, err);
-    }
-    sync_directory_of(path);
-    return {};
+    return put_in_place(path, content, old_fd);
 }
 
 KeepOutcome rewrite_kept_file(const std::string &path, std::uint64_t max_bytes, const char *too_large_for,
@@ -396,19 +403,7 @@ KeepOutcome replace_file_whole(const std::string &path, const std::string &conte
     const int old_fd = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
                            ? open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                            : -1;
-    std::string made;
-    KeepOutcome out = make_new_file(path, content, old_fd, made);
-    if (old_fd >= 0)
-        close(old_fd);
-    if (!out.problem.empty())
-        return out;
-    if (rename(made.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        unlink(made.c_str());
-        return failed_call("cannot rename " + made + " to " + path, err);
-    }
-    sync_directory_of(path);
-    return {};
+    return put_in_place(path, content, old_fd);
 }
 
 // ---- asked before a run --------------------------------------------------------------

@@ -17,23 +17,10 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/text_layout.h"
+#include "support/printed.h"
 #include "support/scoped_env.h"
 
 namespace {
-
-template <typename Print>
-std::string printed(Print print)
-{
-    std::FILE *f = std::tmpfile();
-    print(f);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text += (char)c;
-    std::fclose(f);
-    return text;
-}
 
 std::string file_text(const std::string &path)
 {

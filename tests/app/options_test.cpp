@@ -21,6 +21,7 @@
 #include "app/game_main.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "support/printed.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -43,21 +44,6 @@ CommandLine parse(const std::vector<std::string> &words)
     std::vector<std::string> storage;
     std::vector<char *> argv = argv_of(storage, words);
     return parse_command_line((int)storage.size(), argv.data());
-}
-
-// Everything written to a stream by one of the print functions.
-template <typename Print>
-std::string printed(Print print)
-{
-    std::FILE *f = std::tmpfile();
-    print(f);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text += (char)c;
-    std::fclose(f);
-    return text;
 }
 
 struct LineCase {
