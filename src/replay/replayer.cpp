@@ -42,6 +42,7 @@ bool replay_abandoned()
 void ReplayEdge::entered()
 {
     std::srand(shown.game->seed);
+    game_seed = shown.game->seed;
     shown.tick = 0;
     shown.after_end_this_frame = 0;
     read_player_keys(PadContext::REPLAY);
