@@ -27,12 +27,12 @@ bash "$root/scripts/install-deps.sh" --fuzz
 mkdir -p "$out"
 allegro=$(pkg-config --cflags --libs allegro)
 dumb=(-laldmb -ldumb $(pkg-config --libs alsa))
-sources=("$root/fuzz/asset_target.cpp" "$root/src/core/asset_checks.cpp")
+sources=("$root/fuzz/asset_target.cpp" "$root/src/core/asset_checks.cpp" "$root/src/core/file_reading.cpp")
 # The replay target runs the play rules headless: the rules, the pair, the
 # flags and the sound calls they make (silent: no sample is loaded).
-replay_sources=("$root"/src/replay/{replay_file,replay_check,replay_keys,state_digest,safe_write}.cpp
+replay_sources=("$root"/src/replay/{replay_file,replay_check,replay_keys,state_digest}.cpp
     "$root/src/play/play_rules.cpp" "$root/src/play/tethered_pair.cpp"
-    "$root/src/core/flags.cpp" "$root/src/core/sound.cpp" "$root/src/core/asset_checks.cpp")
+    "$root"/src/core/{flags,sound,asset_checks,file_reading,kept_file}.cpp -lacl)
 flags=(-std=c++17 -g -O1 -ffp-contract=off -I"$root/src")
 
 build() {  # build KIND_INDEX NAME EXTRA_FLAGS...

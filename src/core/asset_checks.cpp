@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/file_reading.h"
+
 // Every text the game draws is made of these characters.
 static const char DRAWN_CHARACTERS[] = " +:0123456789abcdefghijklmnopqrstuvwxyzAEIRSTX";
 
@@ -43,6 +45,10 @@ static std::uint32_t le32(const unsigned char *p)
            (std::uint32_t)p[3] << 24;
 }
 
+// Larger than any asset the checks let through (an image of the largest
+// side at 32 bits a pixel), so nothing larger is worth reading.
+constexpr std::uint64_t MAX_ASSET_BYTES = 512u << 20;
+
 namespace {
 
 // One asset file opened for checking; closed with the object.
@@ -56,26 +62,18 @@ struct CheckedFile {
     // start-up, and the grabbed keyboard with it, for ever.
     explicit CheckedFile(const char *path)
     {
-        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+        int fd;
+        std::uint64_t bytes;
+        problem = open_regular_file(path, MAX_ASSET_BYTES, "one of the game's files", fd, bytes);
+        if (!problem.empty())
             return;
-        }
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            problem = "cannot be read (it is not a regular file)";
-            return;
-        }
         f = fdopen(fd, "rb");
         if (!f) {
+            problem = with_errno("cannot be opened", errno);
             close(fd);
-            problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
             return;
         }
-        if (std::fseek(f, 0, SEEK_END) != 0 || (size = std::ftell(f)) < 0 ||
-            std::fseek(f, 0, SEEK_SET) != 0)
-            problem = "cannot be read (it is not a regular file)";
+        size = (long)bytes;
     }
     ~CheckedFile()
     {

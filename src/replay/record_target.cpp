@@ -3,34 +3,22 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_reading.h"
+#include "core/kept_file.h"
 #include "replay/replay_file.h"
 
 // As many links in a row as the kernel itself follows.
 constexpr int MAX_LINKS_FOLLOWED = 40;
 
-static std::string with_errno(const std::string &what, int err)
-{
-    return what + " (" + std::strerror(err) + ")";
-}
-
-static std::string directory_of(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The end of the links at PATH: the first name that is no link (or is
 // nothing yet). A relative link is read from its own directory.
-static std::string follow_links(const std::string &path, std::string &end)
+static std::string follow_links(const std::string &path, std::string &end, int &followed)
 {
     end = path;
-    for (int followed = 0;; ++followed) {
+    for (followed = 0;; ++followed) {
         struct stat st;
         if (lstat(end.c_str(), &st) != 0)
             return errno == ENOENT || errno == ENOTDIR ? "" : with_errno("it cannot be looked at", errno);
@@ -62,19 +50,6 @@ static const char *kind_problem(mode_t mode)
     return nullptr;
 }
 
-// A new file beside PATH, made and removed again: the directory takes the
-// file every write makes there.
-static std::string directory_problem(const std::string &path)
-{
-    std::string probe = path + ".XXXXXX";
-    const int fd = mkostemp(&probe[0], O_CLOEXEC);
-    if (fd < 0)
-        return with_errno("its directory cannot take a new file", errno);
-    close(fd);
-    unlink(probe.c_str());
-    return "";
-}
-
 // An existing plain file: the player's to write (root writes anything, so
 // a file without its owner's write bit counts as read-only for everyone).
 static std::string write_problem(const std::string &path, const struct stat &st)
@@ -90,11 +65,23 @@ std::string find_record_target(const std::string &path, RecordTarget &target, st
 {
     target = RecordTarget();
     bytes.clear();
-    std::string problem = follow_links(path, target.path);
+    // What the kernel finds there, links followed its own way: /dev/stdout
+    // leads to a pipe through a link no name of which can be read.
+    struct stat there;
+    if (stat(path.c_str(), &there) == 0)
+        if (const char *kind = kind_problem(there.st_mode))
+            return kind;
+    int followed = 0;
+    std::string problem = follow_links(path, target.path, followed);
     if (!problem.empty())
         return problem;
     struct stat st;
     const bool exists = lstat(target.path.c_str(), &st) == 0;
+    if (!exists && followed > 0) {
+        struct stat dir;
+        if (stat(directory_of(target.path).c_str(), &dir) != 0)
+            return "its link leads into a directory that does not exist (" + directory_of(target.path) + ")";
+    }
     if (exists) {
         if (const char *kind = kind_problem(st.st_mode))
             return kind;
@@ -102,24 +89,11 @@ std::string find_record_target(const std::string &path, RecordTarget &target, st
         if (!problem.empty())
             return problem;
     }
-    problem = directory_problem(target.path);
-    if (!problem.empty())
+    problem = kept_file_place_problem(target.path, exists, st);
+    if (!problem.empty() || !exists)
         return problem;
-    if (!exists) {
-        target.look.mode = usual_new_file_mode();
-        return "";
-    }
     problem = load_replay_bytes(target.path.c_str(), bytes);
     if (!problem.empty())
         return "the file " + problem;
-    problem = stamp_at(target.path, target.stamp);
-    if (!problem.empty())
-        return problem;
-    if (!target.stamp.exists || target.stamp.inode != st.st_ino || (std::size_t)target.stamp.size != bytes.size())
-        return "the file changed while it was read";
-    target.look.mode = st.st_mode & 07777;
-    target.look.set_owner = true;
-    target.look.owner = st.st_uid;
-    target.look.group = st.st_gid;
     return "";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/flags.h"
+#include "core/kept_file.h"
 #include "input/logical_keys.h"
 #include "input/polled_keys.h"
 #include "play/play_state.h"
@@ -21,14 +22,11 @@ namespace {
 struct Recording {
     std::string name;               // FILE as the player gave it, for messages
     RecordTarget target;
-    std::string old_games;          // the games FILE held before this run, as their bytes
-    std::uint32_t old_count = 0;
-    std::uint64_t old_ticks = 0;
-    std::string new_games;          // the games of this run that can be kept, as their bytes
-    std::uint32_t new_count = 0;
-    std::uint64_t new_ticks = 0;
+    std::string pending;            // games of this run not in FILE yet, as their bytes
+    std::uint32_t pending_count = 0;
+    std::uint64_t pending_ticks = 0;
     std::uint32_t played = 0;       // games of this run to keep
-    std::uint32_t kept = 0;         // of them, in FILE now
+    std::uint32_t kept = 0;         // of them, written into FILE
     ReplayGame game;                // the game in progress
     bool in_game = false;
 };
@@ -54,9 +52,6 @@ std::string prepare_recording(const std::string &path)
     const std::string invalid = validate_replay(bytes.data(), bytes.size(), old);
     if (!invalid.empty())
         return "the file " + invalid;
-    rec.old_games.assign((const char *)old.games, old.games_size);
-    rec.old_count = old.game_count;
-    rec.old_ticks = old.ticks;
     return "";
 }
 
@@ -99,43 +94,31 @@ void RecordingEdge::before_draw()
     read_player_keys(PadContext::GAME);
 }
 
-// Header, the old games, this run's, the checksum: the whole new file,
-// written in pieces. "" or the problem.
-static std::string write_every_game()
+// Under FILE's lock: the games FILE holds now (whoever wrote them, another
+// run of the game too), then this run's games not in it yet, as one new
+// file. "" or why FILE is left as it is.
+static std::string append_pending_games(bool exists, const std::vector<std::uint8_t> &now, std::string &out)
 {
-    const std::uint64_t length =
-        REPLAY_HEADER_BYTES + rec.old_games.size() + rec.new_games.size() + REPLAY_CHECKSUM_BYTES;
-    if (length > MAX_REPLAY_FILE_BYTES || rec.old_ticks + rec.new_ticks > MAX_FILE_TICKS)
-        return "the file would grow past what a replay may hold";
-    const std::string header = replay_header(REPLAY_VERSION, (std::uint32_t)length, rec.old_count + rec.new_count);
-    std::uint32_t crc = crc32_ieee((const std::uint8_t *)header.data(), header.size());
-    crc = crc32_ieee((const std::uint8_t *)rec.old_games.data(), rec.old_games.size(), crc);
-    crc = crc32_ieee((const std::uint8_t *)rec.new_games.data(), rec.new_games.size(), crc);
-    const unsigned char checksum[REPLAY_CHECKSUM_BYTES] = {(unsigned char)crc, (unsigned char)(crc >> 8),
-                                                           (unsigned char)(crc >> 16), (unsigned char)(crc >> 24)};
-    FileStamp written;
-    const std::string problem = replace_file(rec.target.path,
-                                             {{header.data(), header.size()},
-                                              {rec.old_games.data(), rec.old_games.size()},
-                                              {rec.new_games.data(), rec.new_games.size()},
-                                              {checksum, sizeof checksum}},
-                                             rec.target.look, &rec.target.stamp, written);
-    if (problem.empty())
-        rec.target.stamp = written;
-    return problem;
+    ReplayContents old;
+    if (exists && !now.empty()) {
+        const std::string invalid = validate_replay(now.data(), now.size(), old);
+        if (!invalid.empty())
+            return "is no longer a replay (it " + invalid + "); it is left as it is";
+    }
+    const std::uint64_t length = REPLAY_HEADER_BYTES + old.games_size + rec.pending.size() + REPLAY_CHECKSUM_BYTES;
+    if (length > MAX_REPLAY_FILE_BYTES || old.ticks + rec.pending_ticks > MAX_FILE_TICKS)
+        return "would grow past what a replay may hold";
+    out = replay_header(REPLAY_VERSION, (std::uint32_t)length, old.game_count + rec.pending_count);
+    out.append((const char *)old.games, old.games_size);
+    out += rec.pending;
+    const std::uint32_t crc = crc32_ieee((const std::uint8_t *)out.data(), out.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back((char)(unsigned char)(crc >> shift));
+    return "";
 }
 
-// Whether FILE is still the file this run last wrote (or, before its first
-// write, found): when another program has put its own there, none of this
-// run's games are in it any more.
-static bool file_still_ours()
-{
-    FileStamp now;
-    return stamp_at(rec.target.path, now).empty() && same_file(now, rec.target.stamp);
-}
-
-// The game just played, or cut short, added to the run's games and FILE
-// written again with all of them.
+// The game just played, or cut short, added to the games waiting to be
+// kept, and FILE given all of them.
 static void keep_game()
 {
     rec.in_game = false;
@@ -154,17 +137,25 @@ static void keep_game()
                      (unsigned)rec.played, rec.name.c_str());
         return;
     }
-    append_game_bytes(rec.new_games, rec.game);
-    ++rec.new_count;
-    rec.new_ticks += rec.game.keys.size();
-    const std::string problem = write_every_game();
-    if (problem.empty())
-        rec.kept = rec.new_count;
-    else if (!file_still_ours())
-        rec.kept = 0;
-    if (!problem.empty())
+    append_game_bytes(rec.pending, rec.game);
+    ++rec.pending_count;
+    rec.pending_ticks += rec.game.keys.size();
+    const KeepOutcome out =
+        rewrite_kept_file(rec.target.path, MAX_REPLAY_FILE_BYTES, "a replay", append_pending_games);
+    if (out.result == KeepResult::FAILED_FOR_NOW) {
+        // Kept waiting: the next game's write carries it again.
         std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s yet: %s\n",
-                     (unsigned)rec.played, rec.name.c_str(), problem.c_str());
+                     (unsigned)rec.played, rec.name.c_str(), out.problem.c_str());
+        return;
+    }
+    if (out.result == KeepResult::WRITTEN)
+        rec.kept += rec.pending_count;
+    else
+        std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s: %s\n", (unsigned)rec.played,
+                     rec.name.c_str(), out.problem.c_str());
+    rec.pending.clear();
+    rec.pending_count = 0;
+    rec.pending_ticks = 0;
 }
 
 void finish_recorded_game()

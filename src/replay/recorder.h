@@ -7,10 +7,12 @@
 // will read, and after the game adds it to the file. The rules and the pair
 // do not know they are being recorded, nor where the keys came from.
 //
-// The games FILE already holds are kept, as the bytes they were, ahead of
-// this run's; every write puts all of them and every game of the run so far
-// in a new file that replaces FILE whole (see safe_write.h), so a failed
-// write loses nothing and the next one tries again.
+// Each game is added to FILE as soon as it ends, after whatever FILE holds
+// then (another run recording into the same file included), through the
+// locked rewrite of core/kept_file.h: the games there stay as the bytes
+// they were. A write that failed for now (a full disk) is tried again with
+// the next game; one that cannot go through (permissions, FILE no longer a
+// replay) says so, and the game is not kept.
 #include <string>
 
 #include "core/loop_edge.h"
@@ -32,8 +34,8 @@ struct RecordingEdge : PlainEdge {
     static void before_draw();
 };
 
-// After the play screen has returned: keeps the game and rewrites FILE with
-// every game so far. A failed write is reported at once and the game goes on.
+// After the play screen has returned: adds the game (and any still waiting)
+// to FILE. A failed write is reported at once and the game goes on.
 void finish_recorded_game();
 
 // The run is ending: a game still in progress is kept as interrupted, then,

@@ -8,8 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_reading.h"
+#include "core/kept_file.h"
 #include "replay/replay_keys.h"
-#include "replay/safe_write.h"
 
 std::size_t checkpoint_count_for(std::size_t ticks)
 {
@@ -127,8 +128,7 @@ std::string encode_replay(const ReplayFile &file, std::uint16_t version)
 std::string write_replay_file(const char *path, const ReplayFile &file, std::uint16_t version)
 {
     const std::string bytes = encode_replay(file, version);
-    FileStamp written;
-    return replace_file(path, {{bytes.data(), bytes.size()}}, NewFileLook(), nullptr, written);
+    return replace_file_whole(path, bytes).problem;
 }
 
 // ---- reading -------------------------------------------------------------
@@ -371,56 +371,9 @@ std::string decode_replay(const std::uint8_t *data, std::size_t size, ReplayFile
 
 // ---- files ---------------------------------------------------------------
 
-static std::string with_errno(const char *what, int err)
-{
-    return std::string(what) + " (" + std::strerror(err) + ")";
-}
-
 std::string load_replay_bytes(const char *path, std::vector<std::uint8_t> &bytes)
 {
-    bytes.clear();
-    // Non-blocking, so a FIFO opens at once and is refused below.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return with_errno("cannot be opened", errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        return with_errno("cannot be read", err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return "is not a regular file";
-    }
-    if ((std::uint64_t)st.st_size > MAX_REPLAY_FILE_BYTES) {
-        close(fd);
-        return "is too large to be a replay";
-    }
-    // One byte more than the size seen, to notice a file still growing.
-    bytes.resize((std::size_t)st.st_size + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            close(fd);
-            bytes.clear();
-            return with_errno("cannot be read", err);
-        }
-        if (n == 0)
-            break;
-        got += (std::size_t)n;
-    }
-    close(fd);
-    if (got > (std::size_t)st.st_size) {
-        bytes.clear();
-        return "changed while it was read";
-    }
-    bytes.resize(got);
-    return "";
+    return read_regular_file(path, MAX_REPLAY_FILE_BYTES, "a replay", bytes);
 }
 
 std::string read_replay_file(const char *path, ReplayFile &out)

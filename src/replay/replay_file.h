@@ -64,8 +64,9 @@ std::string replay_header(std::uint16_t version, std::uint32_t file_length, std:
 std::string encode_replay(const ReplayFile &file, std::uint16_t version = REPLAY_VERSION);
 
 // Writes the whole file at PATH through a new file beside it, renamed into
-// place (replace_file), so PATH is either the old file or the whole new
-// one. "" when written, else the problem.
+// place (replace_file_whole, for files no game run shares: tools, tests),
+// so PATH is either the old file or the whole new one. "" when written,
+// else the problem.
 std::string write_replay_file(const char *path, const ReplayFile &file, std::uint16_t version = REPLAY_VERSION);
 
 // ---- reading -------------------------------------------------------------

@@ -134,7 +134,7 @@ protected:
         ASSERT_EQ(lines.size(), games.size()) << describe(check);
         EXPECT_EQ(lines.back(), "game " + std::to_string(games.size()) + ": score " + std::to_string(last.score) +
                                     " ok (interrupted)");
-        EXPECT_EQ(names_in(dir()), (std::set<std::string>{"games.vrp", "notes.tmp"}))
+        EXPECT_EQ(names_in(dir()), (std::set<std::string>{".games.vrp.lock", "games.vrp", "notes.tmp"}))
             << "a file was left beside the recording";
         EXPECT_EQ(read_file(dir() + "/notes.tmp"), "the player's notes");
     }
@@ -239,8 +239,102 @@ TEST_F(RecordWindow, GamesNotKeptAreTriedAgainAndCountedAtTheEnd)
     EXPECT_TRUE(r.exited_with(1)) << "game " << r << game_output();
     const std::vector<std::string> lines = lines_of(h.game_stderr());
     ASSERT_FALSE(lines.empty()) << game_output();
-    EXPECT_EQ(lines.back(), "vorlen: 3 games of this run could not be kept in " + file) << game_output();
+    // The first two went into the file, which went with its directory: only
+    // the game this run could not write is counted.
+    EXPECT_EQ(lines.back(), "vorlen: 1 game of this run could not be kept in " + file) << game_output();
 }
+
+// ---- two runs, one file -------------------------------------------------------
+
+enum class Meanwhile { NOTHING, SLOW_RENAME, REPLACED_BY_TEXT };
+
+class TwoRunsOneFile : public RecordWindow, public testing::WithParamInterface<Meanwhile> {
+protected:
+    // `--record FILE` in harness W, walked to its first game.
+    static bool record_in(WindowHarness &w, const std::string &file, const std::vector<std::string> &env)
+    {
+        GameOptions options;
+        options.args = {"--record", file};
+        options.extra_env = env;
+        w.start_game(options);
+        return w.wait_for(shows_intro, STEP_LIMIT).found && intro_to_play(w, STEP_LIMIT);
+    }
+    // ESC back to the title menu, then EXIT.
+    static ExitResult leave(WindowHarness &w)
+    {
+        if (!press_until(w, "Escape", [](const Screenshot &s) { return shows_title_menu(s, 0); }, STEP_LIMIT,
+                         Ms(100)))
+            return w.wait_exit(Ms(0));
+        w.hold_key("Down");
+        if (!w.wait_for([](const Screenshot &s) { return shows_title_menu(s, 1); }, STEP_LIMIT).found)
+            return w.wait_exit(Ms(0));
+        w.hold_key("space");
+        return w.wait_exit(STEP_LIMIT);
+    }
+};
+
+// Two games recording into one file, in two real windows, end within the
+// same second: both games are kept after the file's own, both runs end with
+// 0, also when each rename takes two seconds. A third program that puts a
+// text file there meanwhile: both runs say so, leave it, and end with 1.
+TEST_P(TwoRunsOneFile, BothGamesAreKeptOrTheOtherProgramsFileIsLeftAlone)
+{
+    const Meanwhile meanwhile = GetParam();
+    const std::string file = dir() + "/games.vrp";
+    const std::string old = fixture("left_with_esc.vrp");
+    ASSERT_TRUE(write_file(file, old));
+    std::vector<std::string> env;
+    if (meanwhile == Meanwhile::SLOW_RENAME)
+        env.push_back(std::string("LD_PRELOAD=") + VORLEN_SLOW_RENAME);
+    WindowHarness other;
+    ASSERT_TRUE(other.display_ready());
+    ASSERT_TRUE(record_in(h, file, env)) << "game " << h.wait_exit(Ms(0)) << game_output();
+    ASSERT_TRUE(record_in(other, file, env)) << "other game " << other.wait_exit(Ms(0)) << other.game_stderr();
+    std::this_thread::sleep_for(Ms(1000));  // ticks for both games
+    const std::string text = "the other program's notes\n";
+    if (meanwhile == Meanwhile::REPLACED_BY_TEXT) {
+        ASSERT_TRUE(write_file(dir() + "/text", text));
+        ASSERT_EQ(std::rename((dir() + "/text").c_str(), file.c_str()), 0);
+    }
+    // Both ESCs at once, so that the two writes overlap.
+    h.hold_key("Escape");
+    other.hold_key("Escape");
+    ExitResult results[2];
+    std::thread second([&] { results[1] = leave(other); });
+    results[0] = leave(h);
+    second.join();
+
+    const std::string now = read_file(file);
+    if (meanwhile == Meanwhile::REPLACED_BY_TEXT) {
+        EXPECT_TRUE(results[0].exited_with(1)) << "game " << results[0] << game_output();
+        EXPECT_TRUE(results[1].exited_with(1)) << "other game " << results[1] << other.game_stderr();
+        for (const std::string &said : {h.game_stderr(), other.game_stderr()})
+            EXPECT_NE(said.find("vorlen: warning: game 1 of this run is not kept in " + file + ": " + file +
+                                " is no longer a replay"),
+                      std::string::npos)
+                << said;
+        EXPECT_EQ(now, text);
+        return;
+    }
+    EXPECT_TRUE(results[0].exited_with(0)) << "game " << results[0] << game_output();
+    EXPECT_TRUE(results[1].exited_with(0)) << "other game " << results[1] << other.game_stderr();
+    EXPECT_EQ(own_lines(h.game_stderr()) + own_lines(other.game_stderr()), 0) << game_output() << other.game_stderr();
+    const std::vector<GameBlock> games = game_blocks(now);
+    ASSERT_EQ(games.size(), 3u) << "a game was lost";
+    EXPECT_EQ(game_bytes(now, games[0]), game_bytes(old, game_blocks(old)[0]));
+    const CliRun check = run_game_cli({"--check-replay", file});
+    EXPECT_TRUE(check.result.exited_with(0)) << describe(check);
+    EXPECT_EQ(lines_of(check.out).size(), 3u) << describe(check);
+    EXPECT_EQ(names_in(dir()), (std::set<std::string>{".games.vrp.lock", "games.vrp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, TwoRunsOneFile,
+                         testing::Values(Meanwhile::NOTHING, Meanwhile::SLOW_RENAME, Meanwhile::REPLACED_BY_TEXT),
+                         [](const testing::TestParamInfo<Meanwhile> &info) {
+                             return std::string(info.param == Meanwhile::NOTHING       ? "Nothing"
+                                                : info.param == Meanwhile::SLOW_RENAME ? "SlowRename"
+                                                                                       : "ReplacedByText");
+                         });
 
 // ---- a replay that claims too much -----------------------------------------
 

@@ -266,16 +266,25 @@ TEST_F(ReplayCli, GamePastTheLastIsRefusedWithStatusOne)
     }
 }
 
-// --record to a place no file can be made: refused before any window, and
-// nothing left behind.
+// --record to a place no file can be made: refused before any window, each
+// with its own plain reason, and nothing left behind.
 TEST_F(ReplayCli, RecordWhereNoFileCanBeMadeIsRefusedWithStatusOne)
 {
     const std::string not_a_dir = place("plain_file", "x");
-    for (const std::string &path : {std::string("/nonexistent/dir/x.vrp"), scratch_ + "/missing/x.vrp",
-                                    not_a_dir + "/x.vrp"}) {
-        SCOPED_TRACE(path);
-        expect_refused(run_game_cli({"--record", path}, RUN_LIMIT), path,
-                       "will not record into " + path + ": its directory cannot take a new file");
+    ASSERT_EQ(symlink((scratch_ + "/missing/x.vrp").c_str(), (scratch_ + "/link.vrp").c_str()), 0);
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {"/nonexistent/dir/x.vrp", "its directory does not exist"},
+        {scratch_ + "/missing/x.vrp", "its directory does not exist"},
+        {not_a_dir + "/x.vrp", "its directory is not a directory"},
+        {scratch_ + "/link.vrp", "its link leads into a directory that does not exist (" + scratch_ + "/missing)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        expect_refused(run_game_cli({"--record", c.path}, RUN_LIMIT), c.path,
+                       "vorlen: will not record into " + c.path + ": " + c.why);
     }
     EXPECT_FALSE(file_exists("/nonexistent"));
     EXPECT_FALSE(file_exists(scratch_ + "/missing"));
@@ -356,12 +365,20 @@ TEST_F(ReplayCli, RecordRefusesWhatTheUserCannotWrite)
     ASSERT_EQ(chmod(replay.c_str(), 0644), 0);
     const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                                 "--clear-groups"};
+    // Root's replay, anyone's to write, in a directory like /tmp: nobody
+    // could write it but never rename a new file over it.
+    const std::string sticky = scratch_ + "/sticky";
+    ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const std::string shared = place("sticky/games.vrp", read_file(fixtures_dir() + "/every_key.vrp"));
+    ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
     const struct {
         std::string path;
         std::string why;
     } cases[] = {
         {replay, "it cannot be written (Permission denied)"},
         {scratch_ + "/new.vrp", "its directory cannot take a new file (Permission denied)"},
+        {shared, "it is another user's file in a directory where only its owner may replace it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -370,6 +387,11 @@ TEST_F(ReplayCli, RecordRefusesWhatTheUserCannotWrite)
     }
     EXPECT_EQ(read_file(replay), read_file(fixtures_dir() + "/every_key.vrp"));
     EXPECT_FALSE(file_exists(scratch_ + "/new.vrp"));
+    EXPECT_EQ(read_file(shared), read_file(fixtures_dir() + "/every_key.vrp"));
+    std::set<std::string> in_sticky;
+    for (const auto &e : std::filesystem::directory_iterator(sticky))
+        in_sticky.insert(e.path().filename().string());
+    EXPECT_EQ(in_sticky, std::set<std::string>{"games.vrp"}) << "a file was made";
 }
 
 // The peak resident memory of `vorlen --check-replay FILE`, its status and

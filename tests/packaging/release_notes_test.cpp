@@ -4,6 +4,7 @@
 // dates and items, newest first, and the newest is the version being built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -56,12 +57,17 @@ std::vector<Release> news_releases(const std::string &text)
         if (starts_with(line, "## ")) {
             const size_t open = line.find(" (");
             releases.push_back({line.substr(3, open - 3), line.substr(open + 2, line.size() - open - 3), {}});
+        } else if (!releases.empty() && releases.back().date == "unreleased") {
+            continue;  // notes for the next release, not in the changelog or metainfo yet
         } else if (!releases.empty() && starts_with(line, "- ")) {
             releases.back().items.push_back(line.substr(2));
         } else if (!releases.empty() && !releases.back().items.empty() && starts_with(line, "  ")) {
             releases.back().items.back() += " " + line;
         }
     }
+    releases.erase(std::remove_if(releases.begin(), releases.end(),
+                                  [](const Release &r) { return r.date == "unreleased"; }),
+                   releases.end());
     for (Release &r : releases)
         for (std::string &item : r.items) {
             std::string plain;
@@ -196,6 +202,8 @@ TEST(ReleaseNotesReaders, SeeEveryDifference)
     EXPECT_NE(base, metainfo_releases("<release version=\"2.0\" date=\"2027-01-30\"><description><ul>"
                                       "<li>One thing and more.</li><li>Two.</li></ul></description></release>"));
     EXPECT_NE(base, news_releases("## 2.0 (2027-01-31)\n\n- One thing and less.\n- Two.\n"));
+    // Notes for a release not made yet are not in the other two.
+    EXPECT_EQ(base, news_releases("## 2.1 (unreleased)\n\n- Soon.\n\n## 2.0 (2027-01-31)\n\n- One thing\n  and more.\n- Two.\n"));
 }
 
 }  // namespace

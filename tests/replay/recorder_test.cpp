@@ -191,10 +191,10 @@ TEST_F(Recorder, WhatNoReplayShouldReplaceIsRefusedAndLeftAsItWas)
          },
          "its links lead nowhere (Too many levels of symbolic links)"},
         {"a missing directory", "missing/games.vrp", [](const ScratchDir &) {},
-         "its directory cannot take a new file (No such file or directory)"},
+         "its directory does not exist"},
         {"a file for a directory", "notes.txt/games.vrp",
          [](const ScratchDir &d) { put_file(d / "notes.txt", "shopping\n"); },
-         "its directory cannot take a new file (Not a directory)"},
+         "its directory is not a directory"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,6 +227,19 @@ TEST_F(Recorder, FifoIsRefusedWithoutBlockingOrTakingItsBytes)
     EXPECT_EQ(read(fd, back, sizeof back), 7);
     EXPECT_EQ(std::string(back), "waiting");
     close(fd);
+
+    // Standard output on a pipe, reached through /dev/stdout's links.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::fflush(stdout);
+    const int saved = dup(1);
+    ASSERT_EQ(dup2(ends[1], 1), 1);
+    const std::string why = prepare_recording("/dev/stdout");
+    dup2(saved, 1);
+    close(saved);
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(why, "it is a FIFO");
 }
 
 // Another user, whose the file and the directory are not: refused at start.
@@ -236,12 +249,19 @@ TEST_F(Recorder, FileOrDirectoryTheUserCannotWriteIsRefused)
     ASSERT_TRUE(put_file(dir / "games.vrp", fixture("every_key.vrp")));
     ASSERT_EQ(chmod((dir / "games.vrp").c_str(), 0644), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    // Root's file, anyone's to write, in a directory like /tmp: nobody could
+    // write it but never replace it.
+    ASSERT_EQ(mkdir((dir / "sticky").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "sticky").c_str(), 01777), 0);
+    ASSERT_TRUE(put_file(dir / "sticky/games.vrp", fixture("every_key.vrp")));
+    ASSERT_EQ(chmod((dir / "sticky/games.vrp").c_str(), 0666), 0);
     const struct {
         std::string name;
         std::string why;
     } cases[] = {
         {"games.vrp", "it cannot be written (Permission denied)"},
         {"new.vrp", "its directory cannot take a new file (Permission denied)"},
+        {"sticky/games.vrp", "it is another user's file in a directory where only its owner may replace it"},
     };
     if (geteuid() != 0 && getuid() != 0) {
         GTEST_SKIP() << "the files are this user's own; run as root to try them as another user";
@@ -272,7 +292,8 @@ TEST_F(Recorder, FileOrDirectoryTheUserCannotWriteIsRefused)
         ASSERT_EQ(why.substr(0, 1), "+") << "the child could not become nobody";
         EXPECT_EQ(why.substr(1), c.why);
     }
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"games.vrp"});
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"games.vrp", "sticky"}));
+    EXPECT_EQ(names_in(dir / "sticky"), std::vector<std::string>{"games.vrp"});
     EXPECT_EQ(file_bytes(dir / "games.vrp"), fixture("every_key.vrp"));
 }
 
@@ -318,7 +339,7 @@ TEST_F(Recorder, GamesGoAfterTheGamesTheFileHolds)
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
     }
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"games.vrp"});
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".games.vrp.lock", "games.vrp"}));
 }
 
 // New files, empty files and links: each ends as a replay of this run's
@@ -355,9 +376,26 @@ TEST_F(Recorder, NewEmptyAndLinkedFilesTakeTheGames)
     ASSERT_GT(readlink((dir / "a/link.vrp").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), "../b/games.vrp");
     EXPECT_EQ(file_bytes(dir / "a/notes.tmp"), "the player's notes");
-    EXPECT_EQ(names_in(dir / "a"),
-              (std::vector<std::string>{"dangling.vrp", "empty.vrp", "link.vrp", "notes", "notes.tmp"}));
-    EXPECT_EQ(names_in(dir / "b"), (std::vector<std::string>{"games.vrp", "later.vrp"}));
+    EXPECT_EQ(names_in(dir / "a"), (std::vector<std::string>{".empty.vrp.lock", ".notes.lock", "dangling.vrp",
+                                                             "empty.vrp", "link.vrp", "notes", "notes.tmp"}));
+    EXPECT_EQ(names_in(dir / "b"),
+              (std::vector<std::string>{".games.vrp.lock", ".later.vrp.lock", "games.vrp", "later.vrp"}));
+}
+
+// A name as long as the system takes: the names the writer puts beside it
+// still fit, and the file checks out.
+TEST_F(Recorder, LongestNameRecordsAndChecks)
+{
+    const std::string path = dir / std::string(255, 'g');
+    ASSERT_EQ(prepare_recording(path), "");
+    start_recording();
+    play_game(80);
+    EXPECT_EQ(end_recording(), 0);
+    int status = -1;
+    const std::string out = check_output(path, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("game 1: score ", 0), 0u) << out;
+    EXPECT_EQ(names_in(dir.path()).size(), 2u) << "the file and its lock file";
 }
 
 // ---- failures and the run's end ---------------------------------------------
@@ -401,7 +439,7 @@ TEST_F(Recorder, FullDiskWarnsAndTheNextGameTriesAgain)
     EXPECT_NE(said.find("\nvorlen: 1 game of this run could not be kept in " + path + "\n"), std::string::npos)
         << said;
     EXPECT_EQ(game_count(file_bytes(path)), 3u);
-    EXPECT_EQ(names_in(disk / "."), (std::vector<std::string>{"filler", "games.vrp"}));
+    EXPECT_EQ(names_in(disk / "."), (std::vector<std::string>{".games.vrp.lock", "filler", "games.vrp"}));
 }
 
 // The run ends in the middle of a game: the game is kept as interrupted,
@@ -435,30 +473,48 @@ TEST_F(Recorder, GameInProgressIsKeptAsInterrupted)
         << out;
 }
 
-// Another program wrote the file between two games: its file is left as it
-// made it, and the game that could not go in is counted.
-TEST_F(Recorder, FileChangedByAnotherProgramIsLeftAlone)
+// Another program put its own file there between two games: a replay
+// takes the next game after its own games; anything else is left as that
+// program made it, said, and the game that could not go in is counted.
+TEST_F(Recorder, FileReplacedByAnotherProgramBetweenGames)
 {
-    const std::string path = dir / "games.vrp";
-    ASSERT_EQ(prepare_recording(path), "");
-    start_recording();
-    play_game(60);
-    const std::string theirs = fixture("every_key.vrp");
-    ASSERT_TRUE(put_file(dir / "theirs", theirs));
-    ASSERT_EQ(std::rename((dir / "theirs").c_str(), path.c_str()), 0);
+    const struct {
+        const char *what;
+        std::string theirs;
+        int status;
+        std::uint32_t games;     // in the file at the end
+        std::string said;        // a line of the warnings
+    } cases[] = {
+        {"another replay", fixture("every_key.vrp"), 0, 3, ""},
+        {"a text file", "shopping\n", 1, 0,
+         " is no longer a replay (it is not a vorlen replay); it is left as it is\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir d;
+        const std::string path = d / "games.vrp";
+        ASSERT_EQ(prepare_recording(path), "");
+        start_recording();
+        play_game(60);
+        ASSERT_TRUE(put_file(d / "theirs", c.theirs));
+        ASSERT_EQ(std::rename((d / "theirs").c_str(), path.c_str()), 0);
 
-    testing::internal::CaptureStderr();
-    play_game(60);
-    const int status = end_recording();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(said.find("game 2 of this run is not kept in " + path + " yet: " + path +
-                        " was changed by another program"),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("vorlen: 2 games of this run could not be kept in " + path + "\n"), std::string::npos)
-        << said;
-    EXPECT_EQ(file_bytes(path), theirs);
+        testing::internal::CaptureStderr();
+        play_game(60);
+        const int status = end_recording();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(game_count(file_bytes(path)), c.games);
+        if (c.status == 0) {
+            EXPECT_EQ(said, "");
+            for (std::size_t i = 0; i < 2; ++i)
+                EXPECT_EQ(game_bytes(file_bytes(path), i), game_bytes(c.theirs, i));
+        } else {
+            EXPECT_EQ(said, "vorlen: warning: game 2 of this run is not kept in " + path + ": " + path + c.said +
+                                "vorlen: 1 game of this run could not be kept in " + path + "\n");
+            EXPECT_EQ(file_bytes(path), c.theirs);
+        }
+    }
 }
 
 // A file at the limit of what a replay may hold takes no more games: it is
@@ -486,7 +542,7 @@ TEST_F(Recorder, FileAtItsLimitTakesNoMoreGames)
     const int status = end_recording();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    EXPECT_NE(said.find("the file would grow past what a replay may hold"), std::string::npos) << said;
+    EXPECT_NE(said.find(path + " would grow past what a replay may hold"), std::string::npos) << said;
     EXPECT_EQ(file_bytes(path), before);
 }
 
