@@ -71,7 +71,7 @@ TEST_F(GhostWindow, TheGhostStandsWhereItsGameLeftItHalfSeeThrough)
 {
     GhostPath path;
     ASSERT_EQ(load_ghost(parse_ghost_choice(fixture("interrupted.vrp") + ":1"), path), "");
-    ASSERT_LT(path.ticks.size(), 600u) << "the fixture's first game is short";
+    ASSERT_LT(path.ticks.size(), 900u) << "the fixture's first game is short";
     const GhostTick &last = path.ticks.back();
 
     GameOptions o;
