@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 #include "core/flags.h"
 #include "ghost/ghost_path.h"
@@ -212,7 +214,10 @@ std::string recorded_run(const std::string &path, bool with_ghost, std::uint32_t
     }
     EXPECT_EQ(prepare_recording(path), "");
     start_recording();
-    const std::vector<std::uint16_t> keys = swinging_keys(GAME_TICKS + 2);
+    // Swung for a while, then left with ESC.
+    std::vector<std::uint16_t> keys = swinging_keys(900);
+    for (std::size_t t = 880; t < keys.size(); ++t)
+        keys[t] |= 1u;
     PlayScreen::enter();
     RecordingEdge::entered();
     seed = game_seed;
@@ -236,8 +241,11 @@ TEST_F(GhostGame, TheSameKeysRecordTheSameFileWithAGhostAndWithout)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    // The recorder seeds from the clock: both runs within one second.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // The recorder seeds from the clock: both runs within one second, each
+    // pair started as a second begins.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        for (const std::time_t now = std::time(nullptr); std::time(nullptr) == now;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::uint32_t plain_seed = 0, ghost_seed = 0;
         const std::string plain = recorded_run(dir.path() + "/plain.vrp", false, plain_seed);
         const std::string raced = recorded_run(dir.path() + "/ghost.vrp", true, ghost_seed);
