@@ -39,7 +39,8 @@ GhostChoice parse_ghost_choice(const std::string &text)
         return choice;
     choice.file = text.substr(0, colon);
     // More digits than any file holds games read as a game it does not hold.
-    choice.game = number.size() > 9 ? (std::size_t)1000000000 : (std::size_t)std::strtoul(number.c_str(), nullptr, 10);
+    choice.game =
+        number.size() > 9 ? (std::size_t)1000000000 : (std::size_t)std::strtoul(number.c_str(), nullptr, 10);
     if (choice.game == 0)
         choice.game = (std::size_t)-1;  // there is no game 0
     return choice;
@@ -47,7 +48,8 @@ GhostChoice parse_ghost_choice(const std::string &text)
 
 static std::string games_held(std::size_t held)
 {
-    return held == 0 ? "it holds no games" : "it holds " + std::to_string(held) + (held == 1 ? " game" : " games");
+    return held == 0 ? "it holds no games"
+                     : "it holds " + std::to_string(held) + (held == 1 ? " game" : " games");
 }
 
 std::string load_ghost(const GhostChoice &choice, GhostPath &path)

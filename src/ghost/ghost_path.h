@@ -26,7 +26,7 @@ struct GhostPath {
     GhostTick start{};             // before the first tick
     std::vector<GhostTick> ticks;  // ticks[t - 1]: after tick t, at most MAX_GHOST_TICKS
     std::uint32_t seed = 0;
-    std::size_t game = 0;          // which game of the file, from 1
+    std::size_t game = 0;  // which game of the file, from 1
 };
 
 // --ghost FILE[:N]. The text after the last ':' is the game's number only

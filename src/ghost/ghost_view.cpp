@@ -26,7 +26,9 @@ static BITMAP *dimmed_cell(AtlasCell cell)
     for (int y = 0; y < CELL_SIZE; ++y)
         for (int x = 0; x < CELL_SIZE; ++x) {
             const int c = getpixel(icons_bmp, cell.x + x, cell.y + y);
-            putpixel(b, x, y, c == bitmap_mask_color(icons_bmp) ? mask : makecol(getr(c) / 2, getg(c) / 2, getb(c) / 2));
+            putpixel(b, x, y,
+                     c == bitmap_mask_color(icons_bmp) ? mask
+                                                       : makecol(getr(c) / 2, getg(c) / 2, getb(c) / 2));
         }
     return b;
 }
@@ -52,8 +54,9 @@ void show_ghost(const GhostPath &path, GhostLook look)
     shown.look = look;
     const AtlasCell cells[2] = {CELL_BODY1, CELL_BODY2};
     for (int i = 0; i < 2; ++i)
-        shown.body[i] = look == GhostLook::DIMMED ? dimmed_cell(cells[i])
-                                                  : create_sub_bitmap(icons_bmp, cells[i].x, cells[i].y, CELL_SIZE, CELL_SIZE);
+        shown.body[i] = look == GhostLook::DIMMED
+                            ? dimmed_cell(cells[i])
+                            : create_sub_bitmap(icons_bmp, cells[i].x, cells[i].y, CELL_SIZE, CELL_SIZE);
     shown.tie_colour = look == GhostLook::DIMMED ? makecol(128, 128, 128) : white;
     shown.text_colour = makecol(150, 190, 255);
     draw_under_pair = draw_hook;
@@ -91,8 +94,10 @@ void draw_ghost_at(std::int64_t tick)
         set_trans_blender(0, 0, 0, 128);
         drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
     }
-    line(back_buffer, px((double)ANCHOR_X), px((double)ANCHOR_Y), px((double)p[0]), px((double)p[1]), shown.tie_colour);
-    line(back_buffer, px((double)p[2]), px((double)p[3]), px((double)p[0]), px((double)p[1]), shown.tie_colour);
+    line(back_buffer, px((double)ANCHOR_X), px((double)ANCHOR_Y), px((double)p[0]), px((double)p[1]),
+         shown.tie_colour);
+    line(back_buffer, px((double)p[2]), px((double)p[3]), px((double)p[0]), px((double)p[1]),
+         shown.tie_colour);
     drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0);
     draw_body(shown.body[0], p[0], p[1]);
     draw_body(shown.body[1], p[2], p[3]);

@@ -44,7 +44,8 @@ TEST(GhostCli, AGhostThatCannotBeUsedEndsTheStartWithOneLine)
         EXPECT_EQ(run.out, "") << describe(run);
         const std::vector<std::string> err = lines_of(run.err);
         ASSERT_EQ(err.size(), 1u) << describe(run);
-        EXPECT_EQ(err[0].rfind("vorlen: cannot use ghost " + c.file + ": " + c.reason, 0), 0u) << describe(run);
+        EXPECT_EQ(err[0].rfind("vorlen: cannot use ghost " + c.file + ": " + c.reason, 0), 0u)
+            << describe(run);
     }
     remove_tree(scratch);
 }
@@ -52,10 +53,12 @@ TEST(GhostCli, AGhostThatCannotBeUsedEndsTheStartWithOneLine)
 TEST(GhostCli, WithAReplayItIsABadCommandLine)
 {
     for (const char *mode : {"--replay", "--check-replay"}) {
-        const CliRun run = run_game_cli({mode, fixture("every_key.vrp"), "--ghost", fixture("every_key.vrp")}, RUN_LIMIT);
+        const CliRun run =
+            run_game_cli({mode, fixture("every_key.vrp"), "--ghost", fixture("every_key.vrp")}, RUN_LIMIT);
         EXPECT_TRUE(run.result.exited_with(2)) << describe(run);
         EXPECT_EQ(run.out, "") << describe(run);
-        EXPECT_NE(run.err.find("--ghost cannot be combined with --replay or --check-replay"), std::string::npos)
+        EXPECT_NE(run.err.find("--ghost cannot be combined with --replay or --check-replay"),
+                  std::string::npos)
             << describe(run);
     }
 }
@@ -109,7 +112,8 @@ TEST_F(GhostWindow, TheGhostStandsWhereItsGameLeftItHalfSeeThrough)
             }
     }
     ASSERT_GT(checked, 100);
-    EXPECT_GT(matched, checked * 9 / 10) << matched << " of " << checked << " pixels; see e2e-shots/ghost_window.ppm";
+    EXPECT_GT(matched, checked * 9 / 10)
+        << matched << " of " << checked << " pixels; see e2e-shots/ghost_window.ppm";
 
     // Its score: another game's seed, so marked.
     const std::string text = "ghost*:" + std::to_string(last.score);

@@ -47,10 +47,11 @@ TEST(GhostChoice, TheNumberAfterTheLastColonOnlyWhenTheWholeNameIsNoFile)
         std::size_t game;
     };
     const Case cases[] = {
-        {"a.vrp", "a.vrp", 0},       {"a.vrp:2", "a.vrp", 2},     {"a.vrp:17", "a.vrp", 17},
-        {"b:2", "b:2", 0},           {"b:2:1", "b:2", 1},         {"c:x", "c:x", 0},
-        {"a.vrp:", "a.vrp:", 0},     {"a.vrp:2x", "a.vrp:2x", 0}, {"new:3", "new", 3},
-        {"a.vrp:0", "a.vrp", (std::size_t)-1},
+        {"a.vrp", "a.vrp", 0},     {"a.vrp:2", "a.vrp", 2},
+        {"a.vrp:17", "a.vrp", 17}, {"b:2", "b:2", 0},
+        {"b:2:1", "b:2", 1},       {"c:x", "c:x", 0},
+        {"a.vrp:", "a.vrp:", 0},   {"a.vrp:2x", "a.vrp:2x", 0},
+        {"new:3", "new", 3},       {"a.vrp:0", "a.vrp", (std::size_t)-1},
     };
     for (const Case &c : cases) {
         const GhostChoice g = parse_ghost_choice(d + c.given);
@@ -86,8 +87,8 @@ TEST_F(GhostGame, TheGameNamedOrTheFirstBestAndEveryReasonOneCannotBeUsed)
 
     struct Case {
         std::string given;
-        std::size_t game;       // which one it races; 0: refused
-        std::int32_t score;     // the final score of its path
+        std::size_t game;    // which one it races; 0: refused
+        std::int32_t score;  // the final score of its path
         std::string why;
     };
     const Case cases[] = {

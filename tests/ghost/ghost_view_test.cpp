@@ -107,21 +107,24 @@ TEST_F(GhostView, TheBodiesLandWhereTheGhostWasAtTheLiveTick)
                         const int under = getpixel(background_bmp, left + x, top + y);
                         const int seen = getpixel(back_buffer, left + x, top + y);
                         const double sx = left + x, sy = top + y;
-                        const bool on_a_tie = off_segment(sx, sy, 320.0, 240.0, g.pos[0], g.pos[1]) < 2.0 ||
-                                              off_segment(sx, sy, g.pos[2], g.pos[3], g.pos[0], g.pos[1]) < 2.0;
+                        const bool on_a_tie =
+                            off_segment(sx, sy, 320.0, 240.0, g.pos[0], g.pos[1]) < 2.0 ||
+                            off_segment(sx, sy, g.pos[2], g.pos[3], g.pos[0], g.pos[1]) < 2.0;
                         if (art == mask || on_a_tie)
                             continue;  // the ghost's own ties run under its bodies
                         ++checked;
                         auto near = [&](int got, int want) { return std::abs(got - want) <= 2; };
                         bool ok = true;
                         for (int (*ch)(int) : {getr, getg, getb}) {
-                            const int want = look == GhostLook::BLENDED ? (ch(art) + ch(under)) / 2 : ch(art) / 2;
+                            const int want =
+                                look == GhostLook::BLENDED ? (ch(art) + ch(under)) / 2 : ch(art) / 2;
                             ok &= near(ch(seen), want);
                         }
                         off += !ok;
                     }
                 EXPECT_GT(checked, 100);
-                EXPECT_EQ(off, 0) << "look " << (int)look << " tick " << tick << " body at " << b.x << "," << b.y;
+                EXPECT_EQ(off, 0) << "look " << (int)look << " tick " << tick << " body at " << b.x << ","
+                                  << b.y;
             }
         }
         hide_ghost();
@@ -152,8 +155,8 @@ TEST_F(GhostView, TheScoreIsTheGhostsAtTheLiveTickMarkedWhenItsPickupsDiffer)
         const char *text;
     };
     const Case cases[] = {
-        {0, true, "ghost:0"}, {55, true, "ghost:5"}, {100, true, "ghost:10"}, {3000, true, "ghost:10"},
-        {55, false, "ghost*:5"},
+        {0, true, "ghost:0"},     {55, true, "ghost:5"},   {100, true, "ghost:10"},
+        {3000, true, "ghost:10"}, {55, false, "ghost*:5"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ghost_score_text(path, c.tick, c.same_seed ? path.seed : path.seed + 1), c.text);
