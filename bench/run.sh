@@ -102,4 +102,7 @@ VORLEN_BENCH_BUILD="$build" "$root/bench/cpu_bench.sh" "$cpu_seconds" "$paused_s
 echo "== 8. the key array's driver per call (CPU time, median of $reps)"
 "$build/bench/input_bench" --benchmark_repetitions="$reps" \
     --benchmark_report_aggregates_only=true --benchmark_color=false
+echo "== 9. a ghost's frame, blended or dimmed, and its path (CPU time, median of $reps)"
+"$build/bench/ghost_bench" --benchmark_repetitions="$reps" \
+    --benchmark_report_aggregates_only=true --benchmark_color=false
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

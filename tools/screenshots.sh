@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Takes the README's pictures from the real game: docs/title.png (the title
-# menu), docs/controls.png (the controls card F1 opens there) and
-# docs/play.png (a few seconds into a game). Runs the built game
+# menu), docs/controls.png (the controls card F1 opens there),
+# docs/play.png (a few seconds into a game) and docs/ghost.png (a game
+# raced against the best game of a replay fixture). Runs the built game
 # in a private 640x480 Xvfb, presses keys with xdotool and takes the screen
 # with ImageMagick's import.
 #   tools/screenshots.sh [BUILD_DIR]   (default: build/, as scripts/play.sh makes it)
@@ -58,5 +59,29 @@ take play.png
 press Escape       # leaves the game
 sleep 1
 press Escape       # and the program
+wait "$game_pid" || { echo "the game ended badly:" >&2; cat "$scratch/game.log" >&2; exit 1; }
+game_pid=
+
+# The same few seconds raced against the best recorded game of a fixture.
+(cd "$root/data" && exec env HOME="$scratch/home" "$game" --window \
+    --ghost "$root/tests/replay/fixtures/every_key.vrp" >"$scratch/game.log" 2>&1) &
+game_pid=$!
+sleep 2
+press x
+sleep 2
+press space
+sleep 2
+for keys in "d Right" "a Left" "d Right"; do
+    # shellcheck disable=SC2086
+    xdotool keydown $keys
+    sleep 0.9
+    # shellcheck disable=SC2086
+    xdotool keyup $keys
+done
+sleep 0.2
+take ghost.png
+press Escape
+sleep 1
+press Escape
 wait "$game_pid" || { echo "the game ended badly:" >&2; cat "$scratch/game.log" >&2; exit 1; }
 game_pid=

@@ -224,6 +224,20 @@ static std::vector<Choice> make_table()
     record.valid = not_empty;  // an empty name would play on and keep nothing
     t.push_back(record);
 
+    Choice ghost = option_row(
+        "ghost", ChoiceKind::FILE_NAME, RunOption::GHOST, "race game N of FILE (default its best) as a ghost",
+        "Race a recorded game as a ghost in every game of this run: its two bodies and ties are drawn "
+        "half-transparent under your own, where they were at the same tick of the recorded game, and its "
+        "running score is shown as ghost:S to the right of yours (ghost*:S when it was played with other "
+        "pickups, from another seed). A ghost whose game ended sooner stays where it stopped. N counts "
+        "from 1; without it the game with the best score is raced, the first of equals. FILE:N is read as "
+        "game N of FILE only when N is all digits and FILE:N is not itself an existing file, so a file "
+        "whose name holds a colon can still be named whole. A file that cannot be read, or a game it does "
+        "not hold, ends the start with status 1. Cannot be combined with --replay or --check-replay.");
+    ghost.valid = not_empty;
+    ghost.value_name = "FILE[:N]";
+    t.push_back(ghost);
+
     t.push_back(option_row("replay", ChoiceKind::FILE_NAME, RunOption::REPLAY,
                            "show a recorded game of FILE, then its score",
                            "Show a recorded game exactly as it was played, tick for tick, then its game-over "

@@ -16,6 +16,8 @@
 #include "core/flags.h"
 #include "core/resources.h"
 #include "core/sound.h"
+#include "ghost/ghost_path.h"
+#include "ghost/ghost_view.h"
 #include "input/input_edge.h"
 #include "input/key_array_driver.h"
 #include "play/play_state.h"
@@ -157,6 +159,16 @@ int game_main(int argc, char *argv[])
     static ReplayGame replay;
     if (cl.mode == RunMode::REPLAY && !load_replay_game(cl, replay))
         return EXIT_STARTUP_FAILED;
+    // The ghost's path is worked out now, before a window opens, once.
+    static GhostPath ghost;
+    if (!cl.ghost.empty()) {
+        const GhostChoice choice = parse_ghost_choice(player_path(cl.ghost));
+        const std::string problem = load_ghost(choice, ghost);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vorlen: cannot use ghost %s: %s\n", choice.file.c_str(), problem.c_str());
+            return EXIT_STARTUP_FAILED;
+        }
+    }
     if (!cl.record_path.empty()) {
         const std::string problem = prepare_recording(cl.record_path);
         if (!problem.empty()) {
@@ -171,6 +183,8 @@ int game_main(int argc, char *argv[])
     release_exit_signals();
     if (cl.mode == RunMode::REPLAY)
         return show_replay(replay);
+    if (!cl.ghost.empty())
+        show_ghost(ghost);
     if (settings.pause_when_unfocused)
         pause_when_unfocused();
     // The pad counts when the player wants one and start-up found one.

@@ -99,6 +99,9 @@ static void take_option(const Choice &row, const char *given, CommandLine &cl)
         if (cl.mode == RunMode::PLAY || cl.mode == RunMode::REPLAY || cl.mode == RunMode::CHECK_REPLAY)
             cl.mode = row.run == RunOption::REPLAY ? RunMode::REPLAY : RunMode::CHECK_REPLAY;
         break;
+    case RunOption::GHOST:
+        cl.ghost = value.text;
+        break;
     case RunOption::GAME:
         cl.replay_game = (int)value.number;
         break;
@@ -106,7 +109,8 @@ static void take_option(const Choice &row, const char *given, CommandLine &cl)
 }
 
 // Combinations that make no sense, once every option has been read.
-static void check_combination(CommandLine &cl, bool gave_game, int replays_named, int records_named)
+static void check_combination(CommandLine &cl, bool gave_game, int replays_named, int records_named,
+                              int ghosts_named)
 {
     if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
         return;
@@ -118,6 +122,10 @@ static void check_combination(CommandLine &cl, bool gave_game, int replays_named
         cl.error = "--game needs --replay";
     else if (!cl.record_path.empty() && cl.mode != RunMode::PLAY)
         cl.error = "--record cannot be combined with --replay or --check-replay";
+    else if (ghosts_named > 1)
+        cl.error = "--ghost takes one file, once";
+    else if (ghosts_named && cl.mode != RunMode::PLAY)
+        cl.error = "--ghost cannot be combined with --replay or --check-replay";
 }
 
 // getopt's word for a long option that abbreviates several, as glibc's own
@@ -170,6 +178,7 @@ CommandLine parse_command_line(int argc, char **argv)
     bool gave_game = false;
     int replays_named = 0;
     int records_named = 0;
+    int ghosts_named = 0;
     bool help_or_version_first = false;
     for (;;) {
         int index = -1;
@@ -209,6 +218,7 @@ CommandLine parse_command_line(int argc, char **argv)
         gave_game |= row->run == RunOption::GAME;
         replays_named += row->run == RunOption::REPLAY || row->run == RunOption::CHECK_REPLAY;
         records_named += row->run == RunOption::RECORD;
+        ghosts_named += row->run == RunOption::GHOST;
         take_option(*row, optarg, cl);
         if (!cl.error.empty())
             break;
@@ -221,7 +231,7 @@ CommandLine parse_command_line(int argc, char **argv)
     // answers: the player asked for it first.
     if (help_or_version_first)
         cl.error.clear();
-    check_combination(cl, gave_game, replays_named, records_named);
+    check_combination(cl, gave_game, replays_named, records_named, ghosts_named);
     return cl;
 }
 

@@ -30,6 +30,7 @@ struct CommandLine {
     std::string record_path;      // --record FILE; empty when not recording
     std::string replay_path;      // --replay FILE or --check-replay FILE
     int replay_game = 1;          // --game N
+    std::string ghost;            // --ghost FILE[:N] as given; empty when none
     std::string error;            // why the command line is unusable; empty when fine
 };
 

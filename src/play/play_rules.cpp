@@ -22,6 +22,7 @@ Pickup pickups[PICKUP_SLOTS];
 std::int32_t pickup_count = 0;
 std::int32_t pickup_capacity = 0;
 std::int32_t capacity_ticks = 0;
+std::uint32_t game_seed = 0;
 
 static constexpr std::int32_t TICKS_PER_SECOND = 60;
 static constexpr int SPAWN_SPREAD = 480;
@@ -60,7 +61,8 @@ void PlayScreen::enter()
     std::snprintf(score_text, sizeof score_text, "0");
     quit_requested = false;
     screen_done = false;
-    std::srand((unsigned)std::time(nullptr));
+    game_seed = (std::uint32_t)std::time(nullptr);
+    std::srand((unsigned)game_seed);
     reset_pair();
     write_time_text();
     capacity_ticks = 0;

@@ -27,6 +27,13 @@ extern Pickup pickups[PICKUP_SLOTS];
 extern std::int32_t pickup_count;
 extern std::int32_t pickup_capacity;
 extern std::int32_t capacity_ticks;
+// The seed this game's pickups are drawn from: the clock's, or the one a
+// recording or a replay gave the generator after the game began.
+extern std::uint32_t game_seed;
+
+// Drawn over the backdrop and the anchor, under the live ties and bodies,
+// into the back buffer; null, the default, draws nothing.
+extern void (*draw_under_pair)();
 
 struct PlayScreen {
     static void enter();

@@ -7,6 +7,8 @@
 #include "play/play_state.h"
 #include "play/tethered_pair.h"
 
+void (*draw_under_pair)() = nullptr;
+
 static constexpr float MARK_OFFSET = 15.0f;
 static constexpr float MARK_HALF = 3.0f;
 
@@ -70,6 +72,8 @@ void PlayScreen::draw()
     // The backdrop covers the whole buffer, so no clear is needed.
     blit(background_bmp, back_buffer, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
     draw_cell(CELL_ANCHOR, ANCHOR_X, ANCHOR_Y);
+    if (draw_under_pair)
+        draw_under_pair();
     draw_ties();
     draw_cell(CELL_BODY1, pair.pos[0], pair.pos[1]);
     draw_cell(CELL_BODY2, pair.pos[2], pair.pos[3]);

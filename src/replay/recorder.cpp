@@ -67,6 +67,7 @@ void RecordingEdge::entered()
     rec.game = ReplayGame();
     rec.game.seed = (std::uint32_t)std::time(nullptr);
     std::srand(rec.game.seed);
+    game_seed = rec.game.seed;
     rec.game.keys.reserve(RESERVED_TICKS);
     rec.game.checkpoints.reserve(RESERVED_TICKS / CHECKPOINT_TICKS + 1);
     rec.in_game = true;

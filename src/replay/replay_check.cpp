@@ -16,6 +16,7 @@ static void start_game(std::uint32_t seed)
 {
     PlayScreen::enter();
     std::srand(seed);
+    game_seed = seed;
 }
 
 // A game not over after its last tick was cut short by the end of the run.
@@ -34,6 +35,18 @@ static const char *ending_name(GameEnding e)
     case GameEnding::INTERRUPTED: return "interrupted";
     }
     return "?";
+}
+
+void run_recorded_ticks(const ReplayGame &game, std::size_t ticks, const std::function<void(std::size_t)> &after)
+{
+    start_game(game.seed);
+    after(0);
+    for (std::size_t t = 1; t <= ticks && t <= game.keys.size(); ++t) {
+        feed_key_mask(game.keys[t - 1]);
+        PlayScreen::update();
+        after(t);
+    }
+    feed_key_mask(0);
 }
 
 ReplayGame record_game(std::uint32_t seed, const std::vector<std::uint16_t> &keys)

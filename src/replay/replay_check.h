@@ -6,6 +6,7 @@
 // no display and no sound: the library is not initialised.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ GameCheck check_game(const ReplayGame &game);
 // The same for a game read in place from a validated file, its masks taken
 // from the run entries as the ticks go: nothing is allocated for its ticks.
 GameCheck check_game(const GameInFile &game);
+
+// The first `ticks` ticks of a recorded game, run as the checker runs
+// them: PlayScreen::enter, srand(seed), then per tick its keys and
+// PlayScreen::update. after(0) is called once the game has started and
+// after(t) after tick t. The nine keys are left up afterwards.
+void run_recorded_ticks(const ReplayGame &game, std::size_t ticks, const std::function<void(std::size_t)> &after);
 
 // Makes the record of a game from a seed and the key masks of each tick by
 // running the real rules over all of `keys`. end_tick is the first tick after

@@ -42,6 +42,7 @@ bool replay_abandoned()
 void ReplayEdge::entered()
 {
     std::srand(playback.game->seed);
+    game_seed = playback.game->seed;
     playback.tick = 0;
     playback.after_end_this_frame = 0;
     drive_key_array(PadContext::REPLAY);

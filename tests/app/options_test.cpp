@@ -172,6 +172,12 @@ const LineCase line_cases[] = {
     {"RecordEmptyJoined", {"--window", "--record="}, "invalid value '' for --record (a file name)"},
     {"RecordTwice", {"--record", "a.rec", "--record", "b.rec"}, "--record takes one file, once"},
     {"SameRecordTwice", {"--record=a.rec", "--record", "a.rec"}, "--record takes one file, once"},
+    {"GhostWithReplay", {"--ghost", "a.rec", "--replay", "b.rec"},
+     "--ghost cannot be combined with --replay or --check-replay"},
+    {"GhostWithCheckReplay", {"--check-replay", "b.rec", "--ghost", "a.rec:2"},
+     "--ghost cannot be combined with --replay or --check-replay"},
+    {"GhostTwice", {"--ghost", "a.rec", "--ghost", "b.rec"}, "--ghost takes one file, once"},
+    {"GhostEmpty", {"--ghost", ""}, "invalid value '' for --ghost (a file name)"},
     {"HelpOverRecordTwice", {"--record", "a.rec", "--help", "--record", "b.rec"}, "", RunMode::HELP, {}, {}, {},
      "b.rec"},
 };
@@ -349,7 +355,7 @@ const KnownOption KNOWN_OPTIONS[] = {
     {"help", nullptr},      {"version", nullptr}, {"window", nullptr},  {"fullscreen", nullptr},
     {"scale", "2"},         {"max-fps", "60"},    {"record", "a.rec"},  {"replay", "a.rec"},
     {"game", "2"},          {"check-replay", "a.rec"},
-    {"volume", "50"},
+    {"volume", "50"},       {"ghost", "a.rec:2"},
 };
 
 std::string getopt_says(const std::vector<std::string> &words)
@@ -416,7 +422,7 @@ TEST(Help, ListsEveryOptionAndNothingElse)
     EXPECT_EQ(options_in_help(help), expected) << help;
     EXPECT_NE(help.find("  -h, --help "), std::string::npos) << help;
     for (const char *with_value : {"--scale N|auto", "--max-fps N", "--record FILE", "--replay FILE",
-                                   "--game N", "--check-replay FILE", "--volume N"})
+                                   "--game N", "--check-replay FILE", "--volume N", "--ghost FILE[:N]"})
         EXPECT_NE(help.find(with_value), std::string::npos) << with_value;
     EXPECT_EQ(help.rfind("Usage: vorlen [OPTION]...\n", 0), 0u);
 }

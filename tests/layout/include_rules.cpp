@@ -14,7 +14,7 @@ namespace layout {
 
 const FolderOrder SRC_FOLDER_ORDER = {
     {"app"},                        // the program's edge
-    {"screens", "replay", "input"}, // menu screens, recorded games, the player's devices
+    {"screens", "replay", "input", "ghost"}, // menu screens, recorded games, the player's devices, ghosts
     {"play"},                       // the play screen's rules, pair and view
     {"core"},                       // the shared ground
 };
@@ -22,7 +22,7 @@ const FolderOrder SRC_FOLDER_ORDER = {
 // The play screen runs the same whoever drives it, a player, a replay or a
 // test, so it never learns of any of them.
 static const std::map<std::string, std::vector<std::string>> KEPT_APART = {
-    {"play", {"app", "replay", "input"}},
+    {"play", {"app", "replay", "input", "ghost"}},
 };
 
 // The header named by one `#include "..."` line, or empty for any other line.

@@ -80,12 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"AllRulesKept", house({}), {}},
         TreeCase{"PlayIncludesAReplay",
                  house({{"play/view.cpp", {"play/view.h", "replay/recorder.h"}}}),
-                 {"play/view.cpp includes \"replay/recorder.h\": play/ includes nothing of app/, replay/ or input/",
+                 {"play/view.cpp includes \"replay/recorder.h\": play/ includes nothing of app/, replay/, input/ or ghost/",
                   "folders include each other: play/ -> replay/ -> play/ (play/view.cpp includes "
                   "\"replay/recorder.h\"; replay/recorder.h includes \"play/state.h\")"}},
         TreeCase{"PlayIncludesTheProgramsEdgeByAPathOfItsOwn",
                  house({{"play/view.cpp", {"../app/game.h"}}}),
-                 {"play/view.cpp includes \"../app/game.h\": play/ includes nothing of app/, replay/ or input/",
+                 {"play/view.cpp includes \"../app/game.h\": play/ includes nothing of app/, replay/, input/ or ghost/",
                   "folders include each other: app/ -> replay/ -> play/ -> app/ (app/main.cpp includes "
                   "\"replay/recorder.h\"; replay/recorder.h includes \"play/state.h\"; play/view.cpp includes "
                   "\"../app/game.h\")"}},
