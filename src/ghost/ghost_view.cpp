@@ -8,14 +8,14 @@
 #include "play/tethered_pair.h"
 
 namespace {
-struct Shown {
+struct RacedGhost {
     const GhostPath *path = nullptr;
     GhostLook look = GhostLook::BLENDED;
     BITMAP *body[2] = {nullptr, nullptr};  // the body cells: views of the atlas, or dimmed copies
     int tie_colour = 0;
     int text_colour = 0;
 };
-Shown raced;
+RacedGhost raced;
 }  // namespace
 
 // Half of each colour channel: the dimmed ghost keeps the art's mask.
