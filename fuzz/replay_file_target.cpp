@@ -28,8 +28,8 @@ static bool same_games(const ReplayFile &a, const ReplayFile &b)
             return false;
         const GameMetadata &m = x.metadata;
         const GameMetadata &n = y.metadata;
-        if (x.has_metadata != y.has_metadata || m.started != n.started || m.rules != n.rules || m.mode != n.mode ||
-            m.day != n.day || m.name != n.name)
+        if (x.has_metadata != y.has_metadata || m.started != n.started || m.rules != n.rules ||
+            m.mode != n.mode || m.day != n.day || m.name != n.name)
             return false;
     }
     return true;

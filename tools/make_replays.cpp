@@ -273,14 +273,15 @@ static void make_fixtures(const std::string &dir)
     fixtures.push_back({"every_key.vrp", every_key(), 1});
     fixtures.push_back({"interrupted.vrp", left_then_interrupted(), VERSION_BEFORE_METADATA});
     // Games with who played them, when and how.
-    fixtures.push_back({"named_random.vrp", {{with_metadata(left_with_esc(), 1765843200, GameMode::RANDOM, 0,
-                                                            "Zo\xc3\xab Ng")}},
+    fixtures.push_back({"named_random.vrp",
+                        {{with_metadata(left_with_esc(), 1765843200, GameMode::RANDOM, 0, "Zo\xc3\xab Ng")}},
                         REPLAY_VERSION});
-    fixtures.push_back({"daily.vrp", {{with_metadata(last_frame_catch(), 1765843260, GameMode::DAILY, 20261215,
-                                                     "daily player")}},
-                        REPLAY_VERSION});
-    fixtures.push_back({"chosen_seed.vrp", {{with_metadata(interrupted(4242, 300), 1765843320,
-                                                           GameMode::CHOSEN_SEED, 0, "")}},
+    fixtures.push_back(
+        {"daily.vrp",
+         {{with_metadata(last_frame_catch(), 1765843260, GameMode::DAILY, 20261215, "daily player")}},
+         REPLAY_VERSION});
+    fixtures.push_back({"chosen_seed.vrp",
+                        {{with_metadata(interrupted(4242, 300), 1765843320, GameMode::CHOSEN_SEED, 0, "")}},
                         REPLAY_VERSION});
     fixtures.push_back({"old_then_new.vrp", old_game_then_new(), REPLAY_VERSION});
 

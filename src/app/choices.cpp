@@ -219,8 +219,9 @@ static std::vector<Choice> make_table()
         option_row("record", ChoiceKind::FILE_NAME, RunOption::RECORD, "add every game of this run to FILE",
                    "Play as usual and add every game of this run to FILE, after the games it already "
                    "holds, in order, each with its seed, its keys tick by tick, its score, a digest "
-                   "of its final state, the time it began and your name (player-name); a game left with ESC is kept too, and a game cut short by a "
-                   "signal or the close button is kept as interrupted. After each game a new file "
+                   "of its final state, the time it began and your name (player-name); a game left "
+                   "with ESC is kept too, and a game cut short by a signal or the close button is "
+                   "kept as interrupted. After each game a new file "
                    "written beside FILE replaces it whole, with FILE's permissions. FILE must be a "
                    "replay, an empty file or a new name (a link to one is followed); anything else, or "
                    "a file or directory you cannot write, is refused before the game starts. A game "

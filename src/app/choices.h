@@ -31,7 +31,7 @@ struct Settings {
     bool pause_when_unfocused = false;  // a game pauses when the window loses the focus
     int volume = FULL_VOLUME_PERCENT;   // percent of full volume; 0 plays nothing
     InputChoices input;
-    std::string player_name;            // kept with each recorded game; the login name unless set
+    std::string player_name;  // kept with each recorded game; the login name unless set
 };
 
 enum class ChoiceKind {

@@ -128,7 +128,8 @@ static std::string append_pending_games(bool exists, const std::vector<std::uint
             return "is no longer a replay (it " + invalid + "); it is left as it is";
     }
     const bool older = old.version != 0 && old.version < FIRST_METADATA_VERSION;
-    const std::uint64_t old_size = old.games_size + (older ? METADATA_LENGTH_BYTES * (std::uint64_t)old.game_count : 0);
+    const std::uint64_t old_size =
+        old.games_size + (older ? METADATA_LENGTH_BYTES * (std::uint64_t)old.game_count : 0);
     const std::uint64_t length = REPLAY_HEADER_BYTES + old_size + rec.pending.size() + REPLAY_CHECKSUM_BYTES;
     if (length > MAX_REPLAY_FILE_BYTES || old.ticks + rec.pending_ticks > MAX_FILE_TICKS)
         return "would grow past what a replay may hold";

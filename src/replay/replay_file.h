@@ -26,11 +26,11 @@ enum class GameMode : std::uint8_t { RANDOM = 1, DAILY = 2, CHOSEN_SEED = 3 };
 
 // Who played a game, when and how; kept with each game from version 3 on.
 struct GameMetadata {
-    std::int64_t started = 0;             // UTC seconds since 1970 when the game began
+    std::int64_t started = 0;  // UTC seconds since 1970 when the game began
     std::uint32_t rules = RULES_VERSION;
     GameMode mode = GameMode::RANDOM;
-    std::uint32_t day = 0;                // DAILY: the challenge's UTC date as YYYYMMDD; else 0
-    std::string name;                     // the player's name (core/player_name.h)
+    std::uint32_t day = 0;  // DAILY: the challenge's UTC date as YYYYMMDD; else 0
+    std::string name;       // the player's name (core/player_name.h)
 };
 
 struct ReplayGame {
@@ -52,7 +52,7 @@ struct ReplayFile {
 constexpr char REPLAY_MAGIC[8] = {'V', 'O', 'R', 'L', 'E', 'N', 'R', 'P'};
 constexpr std::uint16_t REPLAY_VERSION = 3;         // what the recorder writes
 constexpr std::uint16_t OLDEST_REPLAY_VERSION = 1;  // the reader reads this one to REPLAY_VERSION
-constexpr std::uint16_t FIRST_METADATA_VERSION = 3; // games carry a metadata block from this one on
+constexpr std::uint16_t FIRST_METADATA_VERSION = 3;  // games carry a metadata block from this one on
 constexpr std::size_t REPLAY_HEADER_BYTES = 18;    // magic, version, file length, game count
 constexpr std::size_t REPLAY_CHECKSUM_BYTES = 4;
 constexpr std::size_t REPLAY_GAME_FIXED_BYTES = 29; // seed .. checkpoint count

@@ -317,11 +317,11 @@ TEST_F(ChoiceTable, PlayerNameTakesShortPrintableTextOnly)
         {"empty: no name", "", true},
         {"33 bytes", std::string(33, 'n'), false},
         {"a two-byte letter past 32", thirty_one + "\xc3\xa9", false},
-        {"a C0 control", "a\x01" "b", false},
+        {"a C0 control", "a\x01z", false},
         {"an escape", "a\x1b[2Jb", false},
         {"a tab", "a\tb", false},
-        {"DEL", "a\x7f" "b", false},
-        {"a C1 control", "a\xc2\x85" "b", false},
+        {"DEL", "a\x7fz", false},
+        {"a C1 control", "a\xc2\x85z", false},
     };
     const std::string path = dir + "/vorlen.cfg";
     for (const NameCase &c : cases) {

@@ -46,11 +46,11 @@ TEST(PlayerName, UsableNameDropsWhatANameMayNotHold)
     };
     const std::vector<Case> cases = {
         {"ada", "ada"},
-        {"a\x01" "d\x7f" "a\xc2\x85", "ada"},
-        {"a\xff" "da", "ada"},
+        {"a\x01z\x7fz\xc2\x85z", "azzz"},
+        {"a\xffz", "az"},
         {std::string(40, 'a'), std::string(32, 'a')},
         {std::string(31, 'a') + "\xc3\xa9", std::string(31, 'a')},  // not cut inside a letter
-        {std::string(30, 'a') + "\xc3\xa9" "b", std::string(30, 'a') + "\xc3\xa9"},
+        {std::string(30, 'a') + "\xc3\xa9z", std::string(30, 'a') + "\xc3\xa9"},
         {"", ""},
     };
     for (const Case &c : cases) {

@@ -195,8 +195,8 @@ inline void reseal(std::string &b)
 
 // Where one game's fields lie in the file.
 struct GameBlock {
-    std::size_t metadata_at = 0; // version 3: the metadata block's length, before the seed
-    std::size_t at = 0;          // its first byte past the metadata (the seed)
+    std::size_t metadata_at = 0;  // version 3: the metadata block's length, before the seed
+    std::size_t at = 0;           // its first byte past the metadata (the seed)
     std::uint8_t ending = 0;     // 1 time up, 2 left with ESC
     std::uint32_t end_tick = 0;
     std::uint32_t ticks = 0;

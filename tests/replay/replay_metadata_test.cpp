@@ -117,7 +117,8 @@ TEST_F(Metadata, SameGameReadsAndChecksInEveryVersion)
         {"version 3, no metadata", one_game(false), 3},
         {"version 3, random, named", one_game(true, metadata(GameMode::RANDOM, 0, "Zo\xc3\xab")), 3},
         {"version 3, daily", one_game(true, metadata(GameMode::DAILY, 20240229, "")), 3},
-        {"version 3, chosen seed", one_game(true, metadata(GameMode::CHOSEN_SEED, 0, std::string(32, 'n'))), 3},
+        {"version 3, chosen seed", one_game(true, metadata(GameMode::CHOSEN_SEED, 0, std::string(32, 'n'))),
+         3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,12 +154,12 @@ TEST_F(Metadata, BlockIsLaidOutLittleEndianAsDocumented)
     std::string block;
     append_metadata_bytes(block, g);
     const unsigned char expected[] = {
-        20,   0x00,                                            // 18 + 2 bytes
-        0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,        // started: -2
-        0x01, 0x00, 0x00, 0x00,                                // rules version 1
-        0x02,                                                  // daily
-        0x5F, 0x29, 0x35, 0x01,                                // 20261215
-        0x02, 'a',  'b',                                       // the name
+        20,   0x00,                                      // 18 + 2 bytes
+        0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // started: -2
+        0x01, 0x00, 0x00, 0x00,                          // rules version 1
+        0x02,                                            // daily
+        0x5F, 0x29, 0x35, 0x01,                          // 20261215
+        0x02, 'a',  'b',                                 // the name
     };
     EXPECT_EQ(block, std::string((const char *)expected, sizeof expected));
     std::string none;
@@ -175,8 +176,8 @@ TEST_F(Metadata, BlockIsLaidOutLittleEndianAsDocumented)
 TEST_F(Metadata, MalformedBlocksAreNamed)
 {
     const std::string good = encode_replay(one_game(true, metadata(GameMode::RANDOM, 0, "ada")), 3);
-    constexpr std::size_t M = REPLAY_HEADER_BYTES, STARTED = M + 2, RULES = M + 10, MODE = M + 14, DAY = M + 15,
-                          NAME_LENGTH = M + 19, NAME = M + 20;
+    constexpr std::size_t M = REPLAY_HEADER_BYTES, STARTED = M + 2, RULES = M + 10, MODE = M + 14,
+                          DAY = M + 15, NAME_LENGTH = M + 19, NAME = M + 20;
     auto edited = [&good](std::size_t at, std::uint64_t v, int size) {
         std::string b = good;
         put_le(b, at, v, size);
@@ -198,7 +199,8 @@ TEST_F(Metadata, MalformedBlocksAreNamed)
         {"block past the file", edited(M, 60000, 2), "claims more metadata than it holds (game 1)"},
         {"block shorter than its fields", edited(M, 5, 2), "has a metadata block of 5 bytes (game 1)"},
         {"block longer than its name", edited(M, 22, 2), "has a metadata block of 22 bytes (game 1)"},
-        {"name longer than its block", edited(NAME_LENGTH, 4, 1), "has a metadata block of 21 bytes (game 1)"},
+        {"name longer than its block", edited(NAME_LENGTH, 4, 1),
+         "has a metadata block of 21 bytes (game 1)"},
         {"rules from the future", edited(RULES, 7, 4),
          "holds a game played under rules version 7 (game 1); this game plays version 1"},
         {"rules version 0", edited(RULES, 0, 4),
@@ -208,22 +210,44 @@ TEST_F(Metadata, MalformedBlocksAreNamed)
         {"a day for a random game", edited(DAY, 20261215, 4),
          "has a challenge day (20261215) but is not a daily challenge (game 1)"},
         {"daily without a day",
-         [&] { std::string b = good; put_le(b, MODE, 2, 1); return resealed(b); }(),
+         [&] {
+             std::string b = good;
+             put_le(b, MODE, 2, 1);
+             return resealed(b);
+         }(),
          "has a challenge day that is not a date (0) (game 1)"},
         {"daily on 30 February",
-         [&] { std::string b = good; put_le(b, MODE, 2, 1); put_le(b, DAY, 20260230, 4); return resealed(b); }(),
+         [&] {
+             std::string b = good;
+             put_le(b, MODE, 2, 1);
+             put_le(b, DAY, 20260230, 4);
+             return resealed(b);
+         }(),
          "has a challenge day that is not a date (20260230) (game 1)"},
         {"daily on 29 February of 2100",
-         [&] { std::string b = good; put_le(b, MODE, 2, 1); put_le(b, DAY, 21000229, 4); return resealed(b); }(),
+         [&] {
+             std::string b = good;
+             put_le(b, MODE, 2, 1);
+             put_le(b, DAY, 21000229, 4);
+             return resealed(b);
+         }(),
          "has a challenge day that is not a date (21000229) (game 1)"},
         {"daily in month 13",
-         [&] { std::string b = good; put_le(b, MODE, 2, 1); put_le(b, DAY, 20261301, 4); return resealed(b); }(),
+         [&] {
+             std::string b = good;
+             put_le(b, MODE, 2, 1);
+             put_le(b, DAY, 20261301, 4);
+             return resealed(b);
+         }(),
          "has a challenge day that is not a date (20261301) (game 1)"},
-        {"name of 33 bytes", named(std::string(33, 'n')), "has a player's name of 33 bytes, more than 32 (game 1)"},
+        {"name of 33 bytes", named(std::string(33, 'n')),
+         "has a player's name of 33 bytes, more than 32 (game 1)"},
         {"name not UTF-8", named("a\xff"), "has a player's name that is not UTF-8 (game 1)"},
-        {"name with a C0 control", named("a\x1b[2J"), "has a control character in its player's name (game 1)"},
+        {"name with a C0 control", named("a\x1b[2J"),
+         "has a control character in its player's name (game 1)"},
         {"name with DEL", named("a\x7f"), "has a control character in its player's name (game 1)"},
-        {"name with a C1 control", named("a\xc2\x9b"), "has a control character in its player's name (game 1)"},
+        {"name with a C1 control", named("a\xc2\x9b"),
+         "has a control character in its player's name (game 1)"},
     };
     (void)STARTED;
     for (const Damage &c : cases) {
