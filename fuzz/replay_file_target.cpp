@@ -26,6 +26,11 @@ static bool same_games(const ReplayFile &a, const ReplayFile &b)
         if (x.seed != y.seed || x.ending != y.ending || x.end_tick != y.end_tick || x.keys != y.keys ||
             x.checkpoints != y.checkpoints || x.score != y.score || x.digest != y.digest)
             return false;
+        const GameMetadata &m = x.metadata;
+        const GameMetadata &n = y.metadata;
+        if (x.has_metadata != y.has_metadata || m.started != n.started || m.rules != n.rules ||
+            m.mode != n.mode || m.day != n.day || m.name != n.name)
+            return false;
     }
     return true;
 }

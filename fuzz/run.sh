@@ -32,7 +32,7 @@ sources=("$root/fuzz/asset_target.cpp" "$root/src/core/asset_checks.cpp" "$root/
 # flags and the sound calls they make (silent: no sample is loaded).
 replay_sources=("$root"/src/replay/{replay_file,replay_check,replay_keys,state_digest}.cpp
     "$root/src/play/play_rules.cpp" "$root/src/play/tethered_pair.cpp"
-    "$root"/src/core/{flags,sound,asset_checks,file_reading,kept_file}.cpp -lacl)
+    "$root"/src/core/{flags,sound,asset_checks,file_reading,kept_file,player_name}.cpp -lacl)
 flags=(-std=c++17 -g -O1 -ffp-contract=off -I"$root/src")
 
 build() {  # build KIND_INDEX NAME EXTRA_FLAGS...

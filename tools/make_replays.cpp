@@ -2,7 +2,7 @@
 // Makes the replay fixtures of tests/replay/fixtures from fixed seeds and
 // scripted keys, running the game's own rules; the same bytes on every run.
 //
-//   make_replays OUT_DIR            the three fixtures and expected.txt
+//   make_replays OUT_DIR            the fixtures and expected.txt
 //   make_replays --small OUT_DIR    small valid files, seeds for the fuzzer
 //   make_replays --corpus OUT_DIR   the exactness corpus and its expected.txt
 //   make_replays --again IN OUT     every game of replay IN recorded again from
@@ -205,7 +205,35 @@ static ReplayFile left_then_interrupted()
     return f;
 }
 
-static void write_or_die(const std::string &path, const ReplayFile &f, std::uint16_t version = REPLAY_VERSION)
+// The version files were written in before games carried metadata: the
+// fixtures, small files and corpus made then keep their bytes.
+constexpr std::uint16_t VERSION_BEFORE_METADATA = 2;
+
+// A game as the recorder keeps it from version 3 on.
+static ReplayGame with_metadata(ReplayGame g, std::int64_t started, GameMode mode, std::uint32_t day,
+                                const char *name)
+{
+    g.has_metadata = true;
+    g.metadata.started = started;
+    g.metadata.rules = RULES_VERSION;
+    g.metadata.mode = mode;
+    g.metadata.day = day;
+    g.metadata.name = name;
+    return g;
+}
+
+// A file of version 1 to which the recorder added a game: the old game with
+// no metadata, as its bytes were, then the new one with its own.
+static ReplayFile old_game_then_new()
+{
+    ReplayFile f;
+    f.games.push_back(left_with_esc());
+    f.games.push_back(with_metadata(interrupted(777, 200), 1765843380, GameMode::RANDOM, 0, "second run"));
+    return f;
+}
+
+static void write_or_die(const std::string &path, const ReplayFile &f,
+                         std::uint16_t version = VERSION_BEFORE_METADATA)
 {
     const std::string problem = write_replay_file(path.c_str(), f, version);
     if (!problem.empty()) {
@@ -243,7 +271,19 @@ static void make_fixtures(const std::string &dir)
     fixtures.push_back({"last_frame_catch.vrp", {{last_frame_catch()}}, 1});
     fixtures.push_back({"left_with_esc.vrp", {{left_with_esc()}}, 1});
     fixtures.push_back({"every_key.vrp", every_key(), 1});
-    fixtures.push_back({"interrupted.vrp", left_then_interrupted(), REPLAY_VERSION});
+    fixtures.push_back({"interrupted.vrp", left_then_interrupted(), VERSION_BEFORE_METADATA});
+    // Games with who played them, when and how.
+    fixtures.push_back({"named_random.vrp",
+                        {{with_metadata(left_with_esc(), 1765843200, GameMode::RANDOM, 0, "Zo\xc3\xab Ng")}},
+                        REPLAY_VERSION});
+    fixtures.push_back(
+        {"daily.vrp",
+         {{with_metadata(last_frame_catch(), 1765843260, GameMode::DAILY, 20261215, "daily player")}},
+         REPLAY_VERSION});
+    fixtures.push_back({"chosen_seed.vrp",
+                        {{with_metadata(interrupted(4242, 300), 1765843320, GameMode::CHOSEN_SEED, 0, "")}},
+                        REPLAY_VERSION});
+    fixtures.push_back({"old_then_new.vrp", old_game_then_new(), REPLAY_VERSION});
 
     std::string expected =
         "# What `vorlen --check-replay FILE` prints on stdout for each fixture (exit\n"
@@ -256,7 +296,8 @@ static void make_fixtures(const std::string &dir)
 }
 
 // Small valid files of every shape: no game, the shortest game, an idle
-// time-up game, two short games left with ESC, and an interrupted game.
+// time-up game, two short games left with ESC, an interrupted game, and
+// games with metadata of each mode.
 static void make_small(const std::string &dir)
 {
     write_or_die(dir + "/interrupted.vrp", ReplayFile{{interrupted(5, 90)}});
@@ -267,6 +308,16 @@ static void make_small(const std::string &dir)
     two.games.push_back(recorded(3, play_keys(3, 130, leave_with_esc(125))));
     two.games.push_back(recorded(4, play_keys(4, 61, leave_with_esc(60))));
     write_or_die(dir + "/two_short_games.vrp", two);
+    ReplayFile modes;
+    modes.games.push_back(with_metadata(recorded(6, {0, K_ESC}), 0, GameMode::RANDOM, 0, "a"));
+    modes.games.push_back(with_metadata(recorded(7, {0, 0, K_ESC}), 1, GameMode::DAILY, 20240229, ""));
+    modes.games.push_back(with_metadata(recorded(8, {K_ESC, 0, K_ESC}), -1, GameMode::CHOSEN_SEED, 0,
+                                        "\xe5\x90\x8d\xe5\x89\x8d"));
+    write_or_die(dir + "/modes.vrp", modes, REPLAY_VERSION);
+    ReplayFile mixed;
+    mixed.games.push_back(recorded(9, {0, K_ESC}));
+    mixed.games.push_back(modes.games[0]);
+    write_or_die(dir + "/old_and_new.vrp", mixed, REPLAY_VERSION);
 }
 
 // ---- the exactness corpus ---------------------------------------------------
@@ -460,8 +511,12 @@ static int record_again(const char *in, const char *out)
         std::fprintf(stderr, "make_replays: cannot read %s: the file %s\n", in, problem.c_str());
         return 1;
     }
-    for (ReplayGame &g : file.games)
+    for (ReplayGame &g : file.games) {
+        const ReplayGame before = g;
         g = record_game(g.seed, g.keys);
+        g.has_metadata = before.has_metadata;
+        g.metadata = before.metadata;
+    }
     write_or_die(out, file, contents.version);
     return 0;
 }

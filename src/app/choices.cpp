@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/player_name.h"
 #include "input/key_names.h"
 
 Slot slot_of(bool &value)
@@ -99,6 +100,10 @@ static Slot pause_slot(Settings &s, int)
 static Slot volume_slot(Settings &s, int)
 {
     return slot_of(s.volume);
+}
+static Slot player_name_slot(Settings &s, int)
+{
+    return slot_of(s.player_name);
 }
 static Slot key_slot(Settings &s, int action)
 {
@@ -213,9 +218,10 @@ static std::vector<Choice> make_table()
     Choice record =
         option_row("record", ChoiceKind::FILE_NAME, RunOption::RECORD, "add every game of this run to FILE",
                    "Play as usual and add every game of this run to FILE, after the games it already "
-                   "holds, in order, each with its seed, its keys tick by tick, its score and a digest "
-                   "of its final state; a game left with ESC is kept too, and a game cut short by a "
-                   "signal or the close button is kept as interrupted. After each game a new file "
+                   "holds, in order, each with its seed, its keys tick by tick, its score, a digest "
+                   "of its final state, the time it began and your name (player-name); a game left "
+                   "with ESC is kept too, and a game cut short by a signal or the close button is "
+                   "kept as interrupted. After each game a new file "
                    "written beside FILE replaces it whole, with FILE's permissions. FILE must be a "
                    "replay, an empty file or a new name (a link to one is followed); anything else, or "
                    "a file or directory you cannot write, is refused before the game starts. A game "
@@ -259,6 +265,15 @@ static std::vector<Choice> make_table()
                    "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
                    "first differs, and by \"(interrupted)\" for a game cut short by the end of its run. "
                    "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."));
+
+    Choice name = setting_row("player-name", ChoiceKind::TEXT, player_name_slot,
+                              "the name kept with each game --record writes");
+    name.valid = is_player_name;
+    name.allowed = "UTF-8 text of at most 32 bytes, without control characters";
+    name.value_name = "NAME";
+    name.default_words = "your login name";
+    name.help_says_default = true;
+    t.push_back(name);
 
     // The player's own keys: one entry an action, "key-" and its word.
     for (int a = 0; a < ACTION_COUNT; ++a) {
@@ -468,6 +483,8 @@ std::string scale_text(int scale)
 std::string default_text(const Choice &row)
 {
     Settings defaults;
+    if (row.default_words)
+        return row.default_words;
     if (!row.slot)
         return "";
     const Slot slot = row.slot(defaults, row.index);

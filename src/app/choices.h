@@ -31,6 +31,7 @@ struct Settings {
     bool pause_when_unfocused = false;  // a game pauses when the window loses the focus
     int volume = FULL_VOLUME_PERCENT;   // percent of full volume; 0 plays nothing
     InputChoices input;
+    std::string player_name;  // kept with each recorded game; the login name unless set
 };
 
 enum class ChoiceKind {
@@ -72,6 +73,7 @@ struct Choice {
     bool (*valid)(const char *) = nullptr;  // TEXT and FILE_NAME: what else a value must be
     const char *allowed = nullptr;          // the allowed values in words; null: said from kind and range
     const char *value_name = nullptr;       // the value in --help's label; null: said from the kind
+    const char *default_words = nullptr;    // the default in words when it depends on the machine
     const char *help = "";                  // the one line of --help (and the setting's line of the manual)
     bool help_says_default = false;         // the line ends with " (default X)"
     const char *option_help = nullptr;      // the option's line when it differs; may hold a line break

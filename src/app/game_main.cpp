@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "core/flags.h"
+#include "core/player_name.h"
 #include "core/resources.h"
 #include "core/sound.h"
 #include "ghost/ghost_path.h"
@@ -34,6 +35,10 @@
 static Settings chosen_settings(const CommandLine &cl)
 {
     Settings settings;
+    // Only a recording keeps the name: a run that records nothing never
+    // looks the player up.
+    if (!cl.record_path.empty())
+        settings.player_name = login_player_name();
     read_settings_file(settings_path(), settings, stderr);
     apply_command_line(cl, settings);
     return settings;
@@ -194,7 +199,7 @@ int game_main(int argc, char *argv[])
         return play_games<LibraryKeys>();
     if (cl.record_path.empty())
         return play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
-    start_recording();
+    start_recording(settings.player_name);
     // However the run ends, a game in progress is kept and a loss is told.
     set_last_words(end_recording);
     play_games<PolledKeys<RecordingEdge>>();

@@ -240,8 +240,8 @@ static std::string invalid_text(const Choice &row, const FileEntry &entry)
         row.kind == ChoiceKind::DISPLAY
             ? (Settings().display == DisplayKind::FULLSCREEN ? "full screen" : "a window")
             : default_text(row);
-    return quoted(entry.text()) + " is not valid (" + allowed_values(row) + "); using the default, " +
-           fallback;
+    return "line " + std::to_string(entry.line) + ", " + quoted(entry.text()) + " is not valid (" +
+           allowed_values(row) + "); using the default, " + fallback;
 }
 
 static void read_entries(FileWarnings &r, const std::vector<FileLine> &lines, Settings &settings)

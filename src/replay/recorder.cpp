@@ -28,6 +28,7 @@ struct Recording {
     std::uint32_t played = 0;       // games of this run to keep
     std::uint32_t kept = 0;         // of them, written into FILE
     ReplayGame game;                // the game in progress
+    std::string player_name;        // kept with each game
     bool in_game = false;
 };
 Recording rec;
@@ -55,8 +56,9 @@ std::string prepare_recording(const std::string &path)
     return "";
 }
 
-void start_recording()
+void start_recording(const std::string &player_name)
 {
+    rec.player_name = player_name;
     start_polled_keys();
 }
 
@@ -65,9 +67,14 @@ void RecordingEdge::entered()
     // The play screen has just seeded the generator from the clock; the
     // recorder seeds it again from the same source and keeps the value.
     rec.game = ReplayGame();
-    rec.game.seed = (std::uint32_t)std::time(nullptr);
+    const std::time_t now = std::time(nullptr);
+    rec.game.seed = (std::uint32_t)now;
     std::srand(rec.game.seed);
     game_seed = rec.game.seed;
+    rec.game.has_metadata = true;
+    rec.game.metadata.started = (std::int64_t)now;
+    rec.game.metadata.mode = GameMode::RANDOM;
+    rec.game.metadata.name = rec.player_name;
     rec.game.keys.reserve(RESERVED_TICKS);
     rec.game.checkpoints.reserve(RESERVED_TICKS / CHECKPOINT_TICKS + 1);
     rec.in_game = true;
@@ -94,9 +101,25 @@ void RecordingEdge::before_draw()
     drive_key_array(PadContext::GAME);
 }
 
+// The games of a file of version 1 or 2 as version 3 holds them: each
+// behind an empty metadata block, its own bytes unchanged.
+static std::string games_without_metadata(const ReplayContents &old)
+{
+    std::string out;
+    out.reserve(old.games_size + METADATA_LENGTH_BYTES * old.game_count);
+    GameCursor cursor = first_game(old);
+    for (std::uint32_t i = 0; i < old.game_count; ++i) {
+        const std::uint8_t *start = cursor.at;
+        next_game(cursor);
+        out.append(METADATA_LENGTH_BYTES, '\0');
+        out.append((const char *)start, (std::size_t)(cursor.at - start));
+    }
+    return out;
+}
+
 // Under FILE's lock: the games FILE holds now (whoever wrote them, another
 // run of the game too), then this run's games not in it yet, as one new
-// file. "" or why FILE is left as it is.
+// file of the version the recorder writes. "" or why FILE is left as it is.
 static std::string append_pending_games(bool exists, const std::vector<std::uint8_t> &now, std::string &out)
 {
     ReplayContents old;
@@ -105,11 +128,17 @@ static std::string append_pending_games(bool exists, const std::vector<std::uint
         if (!invalid.empty())
             return "is no longer a replay (it " + invalid + "); it is left as it is";
     }
-    const std::uint64_t length = REPLAY_HEADER_BYTES + old.games_size + rec.pending.size() + REPLAY_CHECKSUM_BYTES;
+    const bool older = old.version != 0 && old.version < FIRST_METADATA_VERSION;
+    const std::uint64_t old_size =
+        old.games_size + (older ? METADATA_LENGTH_BYTES * (std::uint64_t)old.game_count : 0);
+    const std::uint64_t length = REPLAY_HEADER_BYTES + old_size + rec.pending.size() + REPLAY_CHECKSUM_BYTES;
     if (length > MAX_REPLAY_FILE_BYTES || old.ticks + rec.pending_ticks > MAX_FILE_TICKS)
         return "would grow past what a replay may hold";
     out = replay_header(REPLAY_VERSION, (std::uint32_t)length, old.game_count + rec.pending_count);
-    out.append((const char *)old.games, old.games_size);
+    if (older)
+        out += games_without_metadata(old);
+    else
+        out.append((const char *)old.games, old.games_size);
     out += rec.pending;
     const std::uint32_t crc = crc32_ieee((const std::uint8_t *)out.data(), out.size());
     for (int shift = 0; shift < 32; shift += 8)

@@ -22,8 +22,9 @@
 // to follow "will not record into FILE: ". FILE is never changed here.
 std::string prepare_recording(const std::string &path);
 
-// Records every game from now on; the keyboard switches to polling.
-void start_recording();
+// Records every game from now on, each with the player's name (a valid
+// one, core/player_name.h); the keyboard switches to polling.
+void start_recording(const std::string &player_name = "");
 
 // The play screen's edge while recording: the ticks as usual, the keys
 // read before each tick and each frame as around it.

@@ -10,6 +10,7 @@
 
 #include "core/file_reading.h"
 #include "core/kept_file.h"
+#include "core/player_name.h"
 #include "replay/replay_keys.h"
 
 std::size_t checkpoint_count_for(std::size_t ticks)
@@ -76,8 +77,28 @@ static void set_u32(std::string &out, std::size_t at, std::uint32_t v)
         out[at + (std::size_t)i] = (char)(std::uint8_t)(v >> (8 * i));
 }
 
-void append_game_bytes(std::string &out, const ReplayGame &g)
+static void put_u64(std::string &out, std::uint64_t v);
+
+void append_metadata_bytes(std::string &out, const ReplayGame &g)
 {
+    if (!g.has_metadata) {
+        put_u16(out, 0);
+        return;
+    }
+    const GameMetadata &m = g.metadata;
+    put_u16(out, (std::uint16_t)(METADATA_FIXED_BYTES + m.name.size()));
+    put_u64(out, (std::uint64_t)m.started);
+    put_u32(out, m.rules);
+    put_u8(out, (std::uint8_t)m.mode);
+    put_u32(out, m.day);
+    put_u8(out, (std::uint8_t)m.name.size());
+    out += m.name;
+}
+
+void append_game_bytes(std::string &out, const ReplayGame &g, std::uint16_t version)
+{
+    if (version >= FIRST_METADATA_VERSION)
+        append_metadata_bytes(out, g);
     put_u32(out, g.seed);
     put_u8(out, (std::uint8_t)g.ending);
     put_u32(out, g.end_tick);
@@ -119,16 +140,35 @@ std::string encode_replay(const ReplayFile &file, std::uint16_t version)
 {
     std::string out = replay_header(version, 0, (std::uint32_t)file.games.size());
     for (const ReplayGame &g : file.games)
-        append_game_bytes(out, g);
+        append_game_bytes(out, g, version);
     set_u32(out, 10, (std::uint32_t)(out.size() + REPLAY_CHECKSUM_BYTES));
     put_u32(out, crc32_ieee((const std::uint8_t *)out.data(), out.size()));
     return out;
+}
+
+// The version a file of these games needs.
+static std::uint16_t version_for(const ReplayFile &file)
+{
+    for (const ReplayGame &g : file.games)
+        if (g.has_metadata)
+            return FIRST_METADATA_VERSION;
+    return 2;
+}
+
+std::string encode_replay(const ReplayFile &file)
+{
+    return encode_replay(file, version_for(file));
 }
 
 std::string write_replay_file(const char *path, const ReplayFile &file, std::uint16_t version)
 {
     const std::string bytes = encode_replay(file, version);
     return replace_file_whole(path, bytes).problem;
+}
+
+std::string write_replay_file(const char *path, const ReplayFile &file)
+{
+    return write_replay_file(path, file, version_for(file));
 }
 
 // ---- reading -------------------------------------------------------------
@@ -202,12 +242,81 @@ static std::string end_problem(const GameInFile &g)
     return "";
 }
 
+// YYYYMMDD of a day of the Gregorian calendar, years 1 to 9999.
+static bool is_calendar_day(std::uint32_t day)
+{
+    const std::uint32_t year = day / 10000, month = day / 100 % 100, date = day % 100;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || date < 1)
+        return false;
+    static const std::uint32_t DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return date <= (month == 2 && !leap ? 28u : DAYS[month - 1]);
+}
+
+static std::string name_problem_text(NameProblem problem, std::size_t length)
+{
+    switch (problem) {
+    case NameProblem::TOO_LONG:
+        return "has a player's name of " + std::to_string(length) + " bytes, more than " +
+               std::to_string(MAX_PLAYER_NAME_BYTES);
+    case NameProblem::NOT_UTF8:
+        return "has a player's name that is not UTF-8";
+    case NameProblem::CONTROL_CHARACTER:
+        return "has a control character in its player's name";
+    case NameProblem::NONE:
+        break;
+    }
+    return "";
+}
+
+// The metadata block of a version-3 game: its length, then, when not
+// empty, who played the game, when and how.
+static std::string read_metadata(Reader &r, std::size_t index, GameInFile &g)
+{
+    if (!has(r, METADATA_LENGTH_BYTES))
+        return GAME_MISSING;
+    const std::size_t length = (std::size_t)take_le(r, 2);
+    if (length == 0)
+        return "";
+    if (!has(r, length))
+        return in_game("claims more metadata than it holds", index);
+    if (length < METADATA_FIXED_BYTES || length != METADATA_FIXED_BYTES + r.at[METADATA_FIXED_BYTES - 1])
+        return in_game("has a metadata block of " + std::to_string(length) + " bytes", index);
+    g.has_metadata = true;
+    g.started = (std::int64_t)take_le(r, 8);
+    g.rules = (std::uint32_t)take_le(r, 4);
+    const std::uint8_t mode = (std::uint8_t)take_le(r, 1);
+    g.day = (std::uint32_t)take_le(r, 4);
+    g.name_length = (std::uint8_t)take_le(r, 1);
+    g.name = skip(r, g.name_length);
+    if (g.rules != RULES_VERSION)
+        return "holds a game played under rules version " + std::to_string(g.rules) + " (game " +
+               std::to_string(index + 1) + "); this game plays version " + std::to_string(RULES_VERSION);
+    if (mode < (std::uint8_t)GameMode::RANDOM || mode > (std::uint8_t)GameMode::CHOSEN_SEED)
+        return in_game("has an unknown mode (" + std::to_string(mode) + ")", index);
+    g.mode = (GameMode)mode;
+    if (g.mode == GameMode::DAILY && !is_calendar_day(g.day))
+        return in_game("has a challenge day that is not a date (" + std::to_string(g.day) + ")", index);
+    if (g.mode != GameMode::DAILY && g.day != 0)
+        return in_game("has a challenge day (" + std::to_string(g.day) + ") but is not a daily challenge",
+                       index);
+    const NameProblem name = player_name_problem((const char *)g.name, g.name_length);
+    if (name != NameProblem::NONE)
+        return in_game(name_problem_text(name, g.name_length), index);
+    return "";
+}
+
 // One game from `r`, whose bytes all lie before the checksum, checked and
 // read in place. `ticks_so_far` counts the ticks of the games before it
 // against the file's limit.
 static std::string read_game(Reader &r, std::size_t index, std::uint16_t version, std::uint64_t &ticks_so_far,
                              GameInFile &g)
 {
+    if (version >= FIRST_METADATA_VERSION) {
+        const std::string problem = read_metadata(r, index, g);
+        if (!problem.empty())
+            return problem;
+    }
     if (!has(r, REPLAY_GAME_FIXED_BYTES))
         return GAME_MISSING;
     g.seed = (std::uint32_t)take_le(r, 4);
@@ -339,6 +448,15 @@ GameInFile next_game(GameCursor &cursor)
 
 void copy_game(const GameInFile &game, ReplayGame &out)
 {
+    out.has_metadata = game.has_metadata;
+    out.metadata = GameMetadata();
+    if (game.has_metadata) {
+        out.metadata.started = game.started;
+        out.metadata.rules = game.rules;
+        out.metadata.mode = game.mode;
+        out.metadata.day = game.day;
+        out.metadata.name.assign((const char *)game.name, game.name_length);
+    }
     out.seed = game.seed;
     out.ending = game.ending;
     out.end_tick = game.end_tick;

@@ -16,6 +16,23 @@ enum class GameEnding : std::uint8_t { TIME_UP = 1, LEFT_WITH_ESC = 2, INTERRUPT
 
 constexpr std::int32_t CHECKPOINT_TICKS = 60;  // a digest after every 60th tick
 
+// The version of the game's rules a game is played under. It changes only
+// when a change to the rules would change a game: the same seed and keys
+// giving another state.
+constexpr std::uint32_t RULES_VERSION = 1;
+
+// How a game's seed was chosen.
+enum class GameMode : std::uint8_t { RANDOM = 1, DAILY = 2, CHOSEN_SEED = 3 };
+
+// Who played a game, when and how; kept with each game from version 3 on.
+struct GameMetadata {
+    std::int64_t started = 0;  // UTC seconds since 1970 when the game began
+    std::uint32_t rules = RULES_VERSION;
+    GameMode mode = GameMode::RANDOM;
+    std::uint32_t day = 0;  // DAILY: the challenge's UTC date as YYYYMMDD; else 0
+    std::string name;       // the player's name (core/player_name.h)
+};
+
 struct ReplayGame {
     std::uint32_t seed = 0;
     GameEnding ending = GameEnding::TIME_UP;
@@ -24,6 +41,8 @@ struct ReplayGame {
     std::vector<std::uint64_t> checkpoints;     // play_state_digest() after tick 60, 120, ...
     std::int32_t score = 0;                     // final score
     std::uint64_t digest = 0;                   // play_state_digest() after the last tick
+    bool has_metadata = false;                  // false: a game from a file of version 1 or 2
+    GameMetadata metadata;
 };
 
 struct ReplayFile {
@@ -31,11 +50,14 @@ struct ReplayFile {
 };
 
 constexpr char REPLAY_MAGIC[8] = {'V', 'O', 'R', 'L', 'E', 'N', 'R', 'P'};
-constexpr std::uint16_t REPLAY_VERSION = 2;         // what the writer writes
+constexpr std::uint16_t REPLAY_VERSION = 3;         // what the recorder writes
 constexpr std::uint16_t OLDEST_REPLAY_VERSION = 1;  // the reader reads this one to REPLAY_VERSION
+constexpr std::uint16_t FIRST_METADATA_VERSION = 3;  // games carry a metadata block from this one on
 constexpr std::size_t REPLAY_HEADER_BYTES = 18;    // magic, version, file length, game count
 constexpr std::size_t REPLAY_CHECKSUM_BYTES = 4;
 constexpr std::size_t REPLAY_GAME_FIXED_BYTES = 29; // seed .. checkpoint count
+constexpr std::size_t METADATA_LENGTH_BYTES = 2;    // version 3: the u16 before each game
+constexpr std::size_t METADATA_FIXED_BYTES = 18;    // started .. name length; the name follows
 constexpr std::uint32_t RUN_MAX_TICKS = 128;        // one run entry covers 1..128 ticks
 // Limits a reader holds every file to, so no file can make it allocate much.
 constexpr std::size_t MAX_REPLAY_FILE_BYTES = 64u << 20;
@@ -53,21 +75,30 @@ std::uint32_t crc32_ieee(const std::uint8_t *data, std::size_t size, std::uint32
 
 // ---- writing -------------------------------------------------------------
 
-// One game's bytes added to `out`. Masks are stored with their nine key bits only.
-void append_game_bytes(std::string &out, const ReplayGame &game);
+// One game's bytes added to `out`, as a file of `version` holds it. Masks
+// are stored with their nine key bits only. In version 3 the game's
+// metadata goes first (an empty block when it has none); older versions
+// have no place for it.
+void append_game_bytes(std::string &out, const ReplayGame &game, std::uint16_t version = REPLAY_VERSION);
+
+// The metadata block of version 3 (its length first) for a game.
+void append_metadata_bytes(std::string &out, const ReplayGame &game);
 
 // The 18 bytes before the games.
 std::string replay_header(std::uint16_t version, std::uint32_t file_length, std::uint32_t game_count);
 
 // The bytes of a whole file. Version 1 is for files whose games it can
-// hold (none interrupted); the game writes REPLAY_VERSION.
-std::string encode_replay(const ReplayFile &file, std::uint16_t version = REPLAY_VERSION);
+// hold (none interrupted); versions 1 and 2 drop the games' metadata.
+// Without a version: 3 when any game has metadata, else 2.
+std::string encode_replay(const ReplayFile &file, std::uint16_t version);
+std::string encode_replay(const ReplayFile &file);
 
 // Writes the whole file at PATH through a new file beside it, renamed into
 // place (replace_file_whole, for files no game run shares: tools, tests),
 // so PATH is either the old file or the whole new one. "" when written,
 // else the problem.
-std::string write_replay_file(const char *path, const ReplayFile &file, std::uint16_t version = REPLAY_VERSION);
+std::string write_replay_file(const char *path, const ReplayFile &file, std::uint16_t version);
+std::string write_replay_file(const char *path, const ReplayFile &file);
 
 // ---- reading -------------------------------------------------------------
 
@@ -89,6 +120,13 @@ std::string validate_replay(const std::uint8_t *data, std::size_t size, ReplayCo
 // One game as it lies in a validated file: its fields read, its checkpoints
 // (u64 each) and run entries (u16 each) left in the file's bytes.
 struct GameInFile {
+    bool has_metadata = false;
+    std::int64_t started = 0;
+    std::uint32_t rules = 0;
+    GameMode mode = GameMode::RANDOM;
+    std::uint32_t day = 0;
+    std::uint8_t name_length = 0;
+    const std::uint8_t *name = nullptr;  // name_length bytes in the file
     std::uint32_t seed = 0;
     GameEnding ending = GameEnding::TIME_UP;
     std::uint32_t end_tick = 0;

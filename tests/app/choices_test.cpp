@@ -61,6 +61,7 @@ std::string described(const Settings &s)
     out << " buttons";
     for (int b : s.input.pad_buttons)
         out << ' ' << b;
+    out << " name '" << s.player_name << "'";
     return out.str();
 }
 
@@ -90,6 +91,7 @@ std::string bad_value(const Choice &row)
     case ChoiceKind::KEY:
         return "Banana";
     case ChoiceKind::TEXT:
+        return std::string(33, 'n');  // a byte past the longest name
     case ChoiceKind::FILE_NAME:
         return "";
     default:
@@ -282,6 +284,59 @@ TEST_F(ChoiceTable, EveryPlaceNamesEveryRowAlike)
     // And the README names no entry the table does not have.
     for (const std::string &name : readme_names)
         EXPECT_NE(find_setting(name), nullptr) << name << " is in the README's table only";
+}
+
+// The player's name from the settings file: UTF-8 of at most 32 bytes
+// without a control character (C0, DEL, C1) takes; anything else is named
+// with its line and the name set before stays.
+TEST_F(ChoiceTable, PlayerNameTakesShortPrintableTextOnly)
+{
+    struct NameCase {
+        const char *what;
+        std::string value;
+        bool taken;
+    };
+    const std::string thirty_one(31, 'n');
+    const std::vector<NameCase> cases = {
+        {"letters and a space", "Zo\xc3\xab Ng", true},
+        {"32 bytes", std::string(32, 'n'), true},
+        {"32 bytes ending in a two-byte letter", std::string(30, 'n') + "\xc3\xa9", true},
+        {"empty: no name", "", true},
+        {"33 bytes", std::string(33, 'n'), false},
+        {"a two-byte letter past 32", thirty_one + "\xc3\xa9", false},
+        {"a C0 control", "a\x01z", false},
+        {"an escape", "a\x1b[2Jb", false},
+        {"a tab", "a\tb", false},
+        {"DEL", "a\x7fz", false},
+        {"a C1 control", "a\xc2\x85z", false},
+    };
+    const std::string path = dir + "/vorlen.cfg";
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary) << "# mine\nplayer-name = " << c.value << "\n";
+        Settings s;
+        s.player_name = "login";
+        std::FILE *out = std::tmpfile();
+        read_settings_file(path, s, out);
+        std::rewind(out);
+        std::string warnings;
+        for (int ch; (ch = std::fgetc(out)) != EOF;)
+            warnings += (char)ch;
+        std::fclose(out);
+        if (c.taken) {
+            EXPECT_EQ(warnings, "");
+            EXPECT_EQ(s.player_name, c.value);
+        } else {
+            EXPECT_EQ(s.player_name, "login");
+            EXPECT_NE(warnings.find(": line 2, 'player-name = "), std::string::npos) << warnings;
+            EXPECT_NE(warnings.find("' is not valid (UTF-8 text of at most 32 bytes, without control characters); "
+                                    "using the default, your login name\n"),
+                      std::string::npos)
+                << warnings;
+            for (char ch : warnings)
+                EXPECT_TRUE(ch == '\n' || ch == '\t' || (unsigned char)ch >= 0x20) << "a control byte reached the warning";
+        }
+    }
 }
 
 // The manual page is the template with the two lists the table prints.

@@ -121,7 +121,7 @@ protected:
         const std::vector<GameBlock> games = game_blocks(now);
         const std::vector<GameBlock> old_games = game_blocks(old);
         ASSERT_EQ(games.size(), old_games.size() + 1) << game_output();
-        EXPECT_EQ(get_u16(now, VERSION_AT), 2);
+        EXPECT_EQ(get_u16(now, VERSION_AT), 3);
         for (std::size_t i = 0; i < old_games.size(); ++i)
             EXPECT_EQ(game_bytes(now, games[i]), game_bytes(old, old_games[i])) << "old game " << i + 1;
         const GameBlock &last = games.back();

@@ -195,7 +195,8 @@ inline void reseal(std::string &b)
 
 // Where one game's fields lie in the file.
 struct GameBlock {
-    std::size_t at = 0;          // its first byte (the seed)
+    std::size_t metadata_at = 0;  // version 3: the metadata block's length, before the seed
+    std::size_t at = 0;           // its first byte past the metadata (the seed)
     std::uint8_t ending = 0;     // 1 time up, 2 left with ESC
     std::uint32_t end_tick = 0;
     std::uint32_t ticks = 0;
@@ -217,9 +218,17 @@ inline std::vector<GameBlock> game_blocks(const std::string &b)
     if (b.size() < HEADER_BYTES + CRC_BYTES)
         return games;
     const std::uint32_t count = get_u32(b, GAME_COUNT_AT);
+    const bool with_metadata = get_u16(b, VERSION_AT) >= 3;
     std::size_t at = HEADER_BYTES;
     for (std::uint32_t g = 0; g < count; ++g) {
         GameBlock game;
+        if (with_metadata) {
+            // Version 3: a u16 length and that many bytes of who, when and how first.
+            if (at + 2 > b.size())
+                return {};
+            game.metadata_at = at;
+            at += 2 + get_u16(b, at);
+        }
         game.at = at;
         if (at + 33 > b.size())
             return {};

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -84,7 +85,8 @@ std::string check_output(const std::string &path, int &status)
     return text;
 }
 
-// The bytes of game i of a file.
+// The bytes of game i of a file, past its metadata block in version 3:
+// the same bytes whichever version holds the game.
 std::string game_bytes(const std::string &file, std::size_t index)
 {
     ReplayContents c;
@@ -94,6 +96,8 @@ std::string game_bytes(const std::string &file, std::size_t index)
     for (std::size_t i = 0; i < index; ++i)
         next_game(cursor);
     const std::uint8_t *start = cursor.at;
+    if (c.version >= FIRST_METADATA_VERSION)
+        start += METADATA_LENGTH_BYTES + (start[0] | start[1] << 8);
     next_game(cursor);
     return std::string((const char *)start, (std::size_t)(cursor.at - start));
 }
@@ -147,7 +151,7 @@ TEST_F(Recorder, WhatNoReplayShouldReplaceIsRefusedAndLeftAsItWas)
     std::string flipped = every_key;
     flipped[100] ^= 0x04;
     std::string newer = every_key;
-    newer[8] = 3;
+    newer[8] = 4;
     const std::vector<Refusal> cases = {
         {"a text file", "notes.txt", [](const ScratchDir &d) { put_file(d / "notes.txt", "shopping\n"); },
          "the file is not a vorlen replay"},
@@ -157,7 +161,7 @@ TEST_F(Recorder, WhatNoReplayShouldReplaceIsRefusedAndLeftAsItWas)
          [&](const ScratchDir &d) { put_file(d / "games.vrp", every_key.substr(0, 1000)); },
          "the file is cut short"},
         {"a newer replay", "games.vrp", [&](const ScratchDir &d) { put_file(d / "games.vrp", newer); },
-         "the file is replay version 3; this game reads versions 1 and 2"},
+         "the file is replay version 4; this game reads versions 1 to 3"},
         {"a directory", "games.vrp", [](const ScratchDir &d) { mkdir((d / "games.vrp").c_str(), 0755); },
          "it is a directory"},
         {"a device", "null", [](const ScratchDir &d) { mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
@@ -299,9 +303,9 @@ TEST_F(Recorder, FileOrDirectoryTheUserCannotWriteIsRefused)
 
 // ---- appending --------------------------------------------------------------
 
-// Onto a version-1 replay: its games stay the bytes they were, ahead of
-// this run's; the file becomes version 2, keeps its mode and owner, and
-// every game checks out.
+// Onto a version-1 replay: its games stay the bytes they were (behind an
+// empty metadata block), ahead of this run's; the file becomes version 3,
+// keeps its mode and owner, and every game checks out.
 TEST_F(Recorder, GamesGoAfterTheGamesTheFileHolds)
 {
     const std::string old = fixture("every_key.vrp");
@@ -324,7 +328,7 @@ TEST_F(Recorder, GamesGoAfterTheGamesTheFileHolds)
 
     const std::string now = file_bytes(path);
     ASSERT_EQ(game_count(now), 4u);
-    EXPECT_EQ(now[8], 2) << "version";
+    EXPECT_EQ(now[8], 3) << "version";
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_EQ(game_bytes(now, i), game_bytes(old, i)) << "old game " << i + 1;
     EXPECT_EQ(game_bytes(now, 2), game_bytes(after_one, 2));
@@ -396,6 +400,66 @@ TEST_F(Recorder, LongestNameRecordsAndChecks)
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.rfind("game 1: score ", 0), 0u) << out;
     EXPECT_EQ(names_in(dir.path()).size(), 2u) << "the file and its lock file";
+}
+
+// Each game is kept with the player's name, the time it began, today's
+// rules and the random mode, whatever version the file was: the games it
+// held read as before (with their own metadata, or none), and all check.
+TEST_F(Recorder, EachGameKeepsWhoPlayedItAndWhen)
+{
+    struct Case {
+        const char *fixture;  // "" for a new file
+        std::size_t old_games;
+        std::string old_lines;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, ""},
+        {"left_with_esc.vrp", 1, "game 1: score 37 ok\n"},
+        {"interrupted.vrp", 2, "game 1: score 9 ok\ngame 2: score 38 ok (interrupted)\n"},
+        {"named_random.vrp", 1, "game 1: score 37 ok\n"},
+    };
+    const std::string name = "Zo\xc3\xab \xe5\x90\x8d";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(*c.fixture ? c.fixture : "a new file");
+        const std::string path = dir / "games.vrp";
+        std::remove(path.c_str());
+        ReplayFile old;
+        if (*c.fixture) {
+            ASSERT_TRUE(put_file(path, fixture(c.fixture)));
+            ASSERT_EQ(read_replay_file(path.c_str(), old), "");
+        }
+        ASSERT_EQ(prepare_recording(path), "");
+        start_recording(name);
+        const std::int64_t before = (std::int64_t)std::time(nullptr);
+        play_game(150);
+        const std::int64_t after = (std::int64_t)std::time(nullptr);
+        EXPECT_EQ(end_recording(), 0);
+
+        const std::string now = file_bytes(path);
+        EXPECT_EQ(now[8], 3) << "version";
+        ReplayFile f;
+        ASSERT_EQ(read_replay_file(path.c_str(), f), "");
+        ASSERT_EQ(f.games.size(), c.old_games + 1);
+        for (std::size_t i = 0; i < c.old_games; ++i) {
+            EXPECT_EQ(f.games[i].has_metadata, old.games[i].has_metadata);
+            EXPECT_EQ(f.games[i].metadata.name, old.games[i].metadata.name);
+            EXPECT_EQ(f.games[i].metadata.started, old.games[i].metadata.started);
+            EXPECT_EQ(f.games[i].keys, old.games[i].keys);
+        }
+        const ReplayGame &g = f.games.back();
+        ASSERT_TRUE(g.has_metadata);
+        EXPECT_EQ(g.metadata.name, name);
+        EXPECT_GE(g.metadata.started, before);
+        EXPECT_LE(g.metadata.started, after);
+        EXPECT_EQ(g.metadata.rules, RULES_VERSION);
+        EXPECT_EQ(g.metadata.mode, GameMode::RANDOM);
+        EXPECT_EQ(g.metadata.day, 0u);
+        EXPECT_EQ(g.seed, (std::uint32_t)g.metadata.started) << "seeded from the same clock";
+        int status = -1;
+        const std::string out = check_output(path, status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.rfind(c.old_lines + "game " + std::to_string(c.old_games + 1) + ": score ", 0), 0u) << out;
+    }
 }
 
 // ---- failures and the run's end ---------------------------------------------

@@ -23,8 +23,17 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path fixtures = VORLEN_REPLAY_FIXTURES;
-const char *const fixture_names[] = {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp",
-                                     "interrupted.vrp"};
+const char *const older_fixture_names[] = {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp",
+                                           "interrupted.vrp"};
+// Version 3: games with who played them, when and how.
+const char *const metadata_fixture_names[] = {"named_random.vrp", "daily.vrp", "chosen_seed.vrp",
+                                              "old_then_new.vrp"};
+std::vector<const char *> all_fixture_names()
+{
+    std::vector<const char *> names(std::begin(older_fixture_names), std::end(older_fixture_names));
+    names.insert(names.end(), std::begin(metadata_fixture_names), std::end(metadata_fixture_names));
+    return names;
+}
 
 std::string read_file(const fs::path &path)
 {
@@ -79,8 +88,8 @@ protected:
 TEST_F(Fixtures, CheckOutWithTheRecordedOutput)
 {
     const std::map<std::string, std::string> expected = expected_outputs();
-    ASSERT_EQ(expected.size(), std::size(fixture_names));
-    for (const char *name : fixture_names) {
+    ASSERT_EQ(expected.size(), all_fixture_names().size());
+    for (const char *name : all_fixture_names()) {
         ASSERT_EQ(expected.count(name), 1u) << name;
         int status = -1;
         EXPECT_EQ(stdout_of_check(fixtures / name, status), expected.at(name)) << name;
@@ -97,12 +106,52 @@ TEST_F(Fixtures, CheckOutWithTheRecordedOutput)
 // version 1, and read as they always did; the last is version 2.
 TEST_F(Fixtures, OlderFixturesAreVersionOne)
 {
-    for (const char *name : fixture_names) {
+    for (const char *name : older_fixture_names) {
         const std::string bytes = read_file(fixtures / name);
         ASSERT_GT(bytes.size(), 10u) << name;
         const int version = (unsigned char)bytes[8] | (unsigned char)bytes[9] << 8;
         EXPECT_EQ(version, std::string(name) == "interrupted.vrp" ? 2 : 1) << name;
     }
+}
+
+// Each version-3 fixture holds the metadata it is named for; the old game
+// of a version-1 file added to holds none, and is that file's game.
+TEST_F(Fixtures, VersionThreeFixturesHoldTheirMetadata)
+{
+    struct Expected {
+        const char *name;
+        std::size_t game;
+        GameMode mode;
+        std::uint32_t day;
+        std::string player;
+    };
+    const std::vector<Expected> cases = {
+        {"named_random.vrp", 0, GameMode::RANDOM, 0, "Zo\xc3\xab Ng"},
+        {"daily.vrp", 0, GameMode::DAILY, 20261215, "daily player"},
+        {"chosen_seed.vrp", 0, GameMode::CHOSEN_SEED, 0, ""},
+        {"old_then_new.vrp", 1, GameMode::RANDOM, 0, "second run"},
+    };
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = read_file(fixtures / c.name);
+        ASSERT_GT(bytes.size(), 10u);
+        EXPECT_EQ((unsigned char)bytes[8] | (unsigned char)bytes[9] << 8, 3);
+        const ReplayFile f = load(c.name);
+        ASSERT_GT(f.games.size(), c.game);
+        const ReplayGame &g = f.games[c.game];
+        ASSERT_TRUE(g.has_metadata);
+        EXPECT_GT(g.metadata.started, 1700000000);
+        EXPECT_EQ(g.metadata.rules, RULES_VERSION);
+        EXPECT_EQ(g.metadata.mode, c.mode);
+        EXPECT_EQ(g.metadata.day, c.day);
+        EXPECT_EQ(g.metadata.name, c.player);
+    }
+    const ReplayFile mixed = load("old_then_new.vrp");
+    const ReplayFile old = load("left_with_esc.vrp");
+    ASSERT_EQ(mixed.games.size(), 2u);
+    EXPECT_FALSE(mixed.games[0].has_metadata);
+    EXPECT_EQ(mixed.games[0].keys, old.games[0].keys);
+    EXPECT_EQ(mixed.games[0].digest, old.games[0].digest);
 }
 
 TEST_F(Fixtures, InterruptedGameFollowsAGameLeftWithEsc)
@@ -169,8 +218,9 @@ TEST(ReplayTool, SameBytesEveryRunAndAsCommitted)
         const std::string command = "'" + std::string(VORLEN_MAKE_REPLAYS) + "' '" + out.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    for (const char *name : {"last_frame_catch.vrp", "left_with_esc.vrp", "every_key.vrp", "interrupted.vrp",
-                             "expected.txt"}) {
+    std::vector<const char *> names = all_fixture_names();
+    names.push_back("expected.txt");
+    for (const char *name : names) {
         const std::string made = read_file(runs[0] / name);
         ASSERT_FALSE(made.empty()) << name;
         EXPECT_TRUE(made == read_file(runs[1] / name)) << name << " differs between two runs";
