@@ -17,6 +17,7 @@
 
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
+#include "support/expected_outputs.h"
 #include "support/headless.h"
 
 namespace fs = std::filesystem;
@@ -25,28 +26,6 @@ namespace {
 
 const fs::path corpus = VORLEN_REPLAY_CORPUS;
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// expected.txt: "== NAME" then the lines --check-replay prints for it.
-std::map<std::string, std::string> expected_outputs()
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(corpus / "expected.txt");
-    std::string line, name;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line.rfind("== ", 0) == 0)
-            name = line.substr(3);
-        else
-            out[name] += line + "\n";
-    }
-    return out;
-}
 
 std::set<std::string> replay_files()
 {
@@ -65,7 +44,7 @@ protected:
 
 TEST_F(Corpus, EveryFileChecksOutWithTheRecordedOutput)
 {
-    const std::map<std::string, std::string> expected = expected_outputs();
+    const std::map<std::string, std::string> expected = expected_outputs(corpus);
     std::set<std::string> listed;
     for (const auto &entry : expected)
         listed.insert(entry.first);

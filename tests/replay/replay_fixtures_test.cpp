@@ -16,6 +16,7 @@
 
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
+#include "support/expected_outputs.h"
 #include "support/headless.h"
 
 namespace fs = std::filesystem;
@@ -35,28 +36,6 @@ std::vector<const char *> all_fixture_names()
     return names;
 }
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// expected.txt: "== NAME" then the lines --check-replay prints for it.
-std::map<std::string, std::string> expected_outputs()
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(fixtures / "expected.txt");
-    std::string line, name;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line.rfind("== ", 0) == 0)
-            name = line.substr(3);
-        else
-            out[name] += line + "\n";
-    }
-    return out;
-}
 
 std::string stdout_of_check(const fs::path &path, int &status)
 {
@@ -87,7 +66,7 @@ protected:
 
 TEST_F(Fixtures, CheckOutWithTheRecordedOutput)
 {
-    const std::map<std::string, std::string> expected = expected_outputs();
+    const std::map<std::string, std::string> expected = expected_outputs(fixtures);
     ASSERT_EQ(expected.size(), all_fixture_names().size());
     for (const char *name : all_fixture_names()) {
         ASSERT_EQ(expected.count(name), 1u) << name;
