@@ -216,8 +216,9 @@ std::string recorded_run(const std::string &path, bool with_ghost, std::uint32_t
     EXPECT_EQ(prepare_recording(path), "");
     start_recording();
     // Swung for a while, then left with ESC.
-    std::vector<std::uint16_t> keys = swinging_keys(900);
-    for (std::size_t t = 880; t < keys.size(); ++t)
+    // Short enough that two runs fit in one second under the sanitizers too.
+    std::vector<std::uint16_t> keys = swinging_keys(300);
+    for (std::size_t t = 280; t < keys.size(); ++t)
         keys[t] |= 1u;
     PlayScreen::enter();
     RecordingEdge::entered();
