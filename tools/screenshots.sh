@@ -23,6 +23,26 @@ start_xvfb 640x480x24 "$scratch/xvfb.log"
 export DISPLAY=$display
 mkdir -p "$scratch/home"
 printf 'pcm.!default { type null }\n' >"$scratch/home/.asoundrc"
+# Swings both bodies (right, left, right, in time with the swing), takes
+# the picture, then leaves the game and the program with ESC.
+swing_and_take() {
+    local keys
+    for keys in "d Right" "a Left" "d Right"; do
+        # shellcheck disable=SC2086  # two key names
+        xdotool keydown $keys
+        sleep 0.9
+        # shellcheck disable=SC2086
+        xdotool keyup $keys
+    done
+    sleep 0.2
+    take "$1"
+    press Escape       # leaves the game
+    sleep 1
+    press Escape       # and the program
+    wait "$game_pid" || { echo "the game ended badly:" >&2; cat "$scratch/game.log" >&2; exit 1; }
+    game_pid=
+}
+
 (cd "$root/data" && exec env HOME="$scratch/home" "$game" --window >"$scratch/game.log" 2>&1) &
 game_pid=$!
 
@@ -46,21 +66,7 @@ press F1           # back to the title
 sleep 1
 press space        # START
 sleep 2
-# Swing both bodies: push right, left, right, in time with the swing.
-for keys in "d Right" "a Left" "d Right"; do
-    # shellcheck disable=SC2086  # two key names
-    xdotool keydown $keys
-    sleep 0.9
-    # shellcheck disable=SC2086
-    xdotool keyup $keys
-done
-sleep 0.2
-take play.png
-press Escape       # leaves the game
-sleep 1
-press Escape       # and the program
-wait "$game_pid" || { echo "the game ended badly:" >&2; cat "$scratch/game.log" >&2; exit 1; }
-game_pid=
+swing_and_take play.png
 
 # The same few seconds raced against the best recorded game of a fixture.
 (cd "$root/data" && exec env HOME="$scratch/home" "$game" --window \
@@ -71,17 +77,4 @@ press x
 sleep 2
 press space
 sleep 2
-for keys in "d Right" "a Left" "d Right"; do
-    # shellcheck disable=SC2086
-    xdotool keydown $keys
-    sleep 0.9
-    # shellcheck disable=SC2086
-    xdotool keyup $keys
-done
-sleep 0.2
-take ghost.png
-press Escape
-sleep 1
-press Escape
-wait "$game_pid" || { echo "the game ended badly:" >&2; cat "$scratch/game.log" >&2; exit 1; }
-game_pid=
+swing_and_take ghost.png
