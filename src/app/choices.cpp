@@ -105,6 +105,10 @@ static Slot player_name_slot(Settings &s, int)
 {
     return slot_of(s.player_name);
 }
+static Slot daily_ghost_slot(Settings &s, int)
+{
+    return slot_of(s.daily_ghost);
+}
 static Slot key_slot(Settings &s, int action)
 {
     return slot_of(s.input.keys[action]);
@@ -244,6 +248,29 @@ static std::vector<Choice> make_table()
     ghost.value_name = "FILE[:N]";
     t.push_back(ghost);
 
+    Choice daily = option_row(
+        "daily", ChoiceKind::TEXT, RunOption::DAILY, "play today's daily challenge, or that of DATE",
+        "Play the daily challenge: every game of the run on the day's seed, the same for every player "
+        "that day, so the pickups fall alike for all. Without DATE it is today's, by the UTC date when the "
+        "game starts, which a run keeps past midnight; --daily=YYYY-MM-DD plays an earlier day's (written "
+        "with '=', as for any optional value). Every game is added to the day's file in the daily folder "
+        "(see FILES), as --record adds it, also when --record names another file; the day's best finished "
+        "game races as a ghost (daily-ghost). A future or impossible date, --seed, --replay or "
+        "--check-replay with it is a bad command line.");
+    daily.value_optional = true;
+    daily.value_name = "DATE";
+    daily.allowed = "a date as YYYY-MM-DD";
+    t.push_back(daily);
+
+    Choice seed = option_row("seed", ChoiceKind::WHOLE_NUMBER, RunOption::SEED,
+                             "play every game of this run on seed N, 0 to 4294967295",
+                             "Play every game of this run on seed N, from 0 to 4294967295, instead of one "
+                             "from the clock: the same seed and the same keys give the same game. With "
+                             "--record each game is kept as played on a chosen seed. Cannot be combined "
+                             "with --daily, --replay or --check-replay.");
+    seed.hi = MAX_CHOSEN_SEED;
+    t.push_back(seed);
+
     t.push_back(option_row("replay", ChoiceKind::FILE_NAME, RunOption::REPLAY,
                            "show a recorded game of FILE, then its score",
                            "Show a recorded game exactly as it was played, tick for tick, then its game-over "
@@ -274,6 +301,11 @@ static std::vector<Choice> make_table()
     name.default_words = "your login name";
     name.help_says_default = true;
     t.push_back(name);
+
+    Choice daily_ghost = setting_row("daily-ghost", ChoiceKind::YES_NO, daily_ghost_slot,
+                                     "with --daily, race the day's best finished game as a ghost");
+    daily_ghost.help_says_default = true;
+    t.push_back(daily_ghost);
 
     // The player's own keys: one entry an action, "key-" and its word.
     for (int a = 0; a < ACTION_COUNT; ++a) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/daily_run.h"
 #include "app/exit_requests.h"
 #include "app/frame_loop.h"
 #include "app/options.h"
@@ -22,6 +23,7 @@
 #include "input/input_edge.h"
 #include "input/key_array_driver.h"
 #include "play/play_state.h"
+#include "replay/game_seeds.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
@@ -36,8 +38,8 @@ static Settings chosen_settings(const CommandLine &cl)
 {
     Settings settings;
     // Only a recording keeps the name: a run that records nothing never
-    // looks the player up.
-    if (!cl.record_path.empty())
+    // looks the player up. A daily run records its day.
+    if (!cl.record_path.empty() || cl.daily_day != 0)
         settings.player_name = login_player_name();
     read_settings_file(settings_path(), settings, stderr);
     apply_command_line(cl, settings);
@@ -61,6 +63,13 @@ struct PolledKeys {
     using Title = InputEdge<PadContext::TITLE>;
     using Game = GameEdge;
     using Score = InputEdge<PadContext::SCORE>;
+};
+
+// The same with the play screen seeded from the run's chosen seed (a run
+// that records seeds in the recorder).
+template <typename Edges>
+struct ChosenSeed : Edges {
+    using Game = SeededEdge<typename Edges::Game>;
 };
 
 // The intro once, then title, play and game over until the title menu asks
@@ -181,24 +190,39 @@ int game_main(int argc, char *argv[])
             return EXIT_STARTUP_FAILED;
         }
     }
+    std::string day_file;
+    if (cl.daily_day != 0) {
+        const std::string problem = prepare_daily_recording(cl, day_file);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vorlen: %s\n", problem.c_str());
+            return EXIT_STARTUP_FAILED;
+        }
+    }
     const Settings settings = chosen_settings(cl);
+    // The day's best races unless another ghost was asked for.
+    const bool daily_ghost =
+        cl.daily_day != 0 && cl.ghost.empty() && settings.daily_ghost && load_daily_ghost(day_file, ghost);
+    choose_run_seeds(cl);
+    title_note = run_title_note(cl);
     // Before the library starts its threads, so that they all inherit it.
     hold_exit_signals();
     init_game(settings);
     release_exit_signals();
     if (cl.mode == RunMode::REPLAY)
         return show_replay(replay);
-    if (!cl.ghost.empty())
+    if (!cl.ghost.empty() || daily_ghost)
         show_ghost(ghost);
     if (settings.pause_when_unfocused)
         pause_when_unfocused();
     // The pad counts when the player wants one and start-up found one.
     show_on_controls_card(settings.input.keys, settings.input.gamepad && num_joysticks > 0);
     controls_key_free = !is_player_key(settings.input.keys, CONTROLS_KEY);
-    if (cl.record_path.empty() && !keys_driven())
-        return play_games<LibraryKeys>();
-    if (cl.record_path.empty())
-        return play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
+    const bool recording = !cl.record_path.empty() || cl.daily_day != 0;
+    if (!recording && !keys_driven())
+        return cl.seed_chosen ? play_games<ChosenSeed<LibraryKeys>>() : play_games<LibraryKeys>();
+    if (!recording)
+        return cl.seed_chosen ? play_games<ChosenSeed<PolledKeys<InputEdge<PadContext::GAME>>>>()
+                              : play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
     start_recording(settings.player_name);
     // However the run ends, a game in progress is kept and a loss is told.
     set_last_words(end_recording);
