@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/daily_challenge.h"
 #include "core/player_name.h"
 #include "input/key_names.h"
 
@@ -46,6 +47,12 @@ Slot slot_of(std::string &value)
 static bool not_empty(const char *text)
 {
     return *text != '\0';
+}
+
+static bool is_date(const char *text)
+{
+    std::uint32_t day;
+    return parse_challenge_day(text, day);
 }
 
 // A row of each shape; the table below fills in the rest.
@@ -258,6 +265,7 @@ static std::vector<Choice> make_table()
         "game races as a ghost (daily-ghost). A future or impossible date, --seed, --replay or "
         "--check-replay with it is a bad command line.");
     daily.value_optional = true;
+    daily.valid = is_date;  // and not after today, which the command line checks
     daily.value_name = "DATE";
     daily.allowed = "a date as YYYY-MM-DD";
     t.push_back(daily);
