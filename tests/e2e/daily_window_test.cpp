@@ -102,8 +102,9 @@ TEST_F(DailyWindow, TitleShowsTheDayGhostRacesAndEachGameJoinsTheDaysFile)
 
     for (const bool ghost_on : {true, false}) {
         SCOPED_TRACE(ghost_on ? "daily-ghost = yes (the default)" : "daily-ghost = no");
-        if (!ghost_on)
+        if (!ghost_on) {
             ASSERT_TRUE(write_file(home() + "/.config/vorlen/vorlen.cfg", "daily-ghost = no\n"));
+        }
         GameOptions o;
         o.args = {"--window", "--daily"};
         ASSERT_TRUE(h.start_game(o)) << game_output();
