@@ -302,7 +302,7 @@ static std::vector<Choice> make_table()
                    "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."));
 
     Choice name = setting_row("player-name", ChoiceKind::TEXT, player_name_slot,
-                              "the name kept with each game --record writes");
+                              "the name kept with each game --record and --daily write");
     name.valid = is_player_name;
     name.allowed = "UTF-8 text of at most 32 bytes, without control characters";
     name.value_name = "NAME";
