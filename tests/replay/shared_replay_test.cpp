@@ -83,6 +83,13 @@ TEST(SharedReplay, WriterKilledAnywhereLosesNoReportedGameAndLeavesNothing)
             }
         }
         close(ends[1]);
+        // Every other round lets a first write through before the kill can
+        // come, so games are reported however loaded the machine is.
+        if (round % 2 == 0) {
+            std::uint32_t first = 0;
+            ASSERT_EQ(read(ends[0], &first, sizeof first), (ssize_t)sizeof first) << "round " << round;
+            reported.insert(first);
+        }
         usleep((useconds_t)(random() % 40000));
         kill(child, SIGKILL);
         int status = 0;
