@@ -16,9 +16,9 @@
 
 // A game the board has checked and wants to keep.
 struct NewGame {
-    std::string play_key;   // 64 hex digits: SHA-256 of the game's seed, ending and key masks
-    std::uint32_t day = 0;  // the challenge's date, YYYYMMDD
-    std::string name;       // the player's name as the game carries it (UTF-8, checked)
+    std::string play_key;       // 64 hex digits: SHA-256 of the game's seed, ending and key masks
+    std::uint32_t day = 0;      // the challenge's date, YYYYMMDD
+    std::string name;           // the player's name as the game carries it (UTF-8, checked)
     std::int32_t score = 0;
     std::int64_t started = 0;   // UTC seconds when the game began, from its record
     std::int64_t received = 0;  // UTC seconds when the board took it
@@ -33,7 +33,7 @@ enum class AddOutcome {
 
 struct AddResult {
     AddOutcome outcome = AddOutcome::FAILED;
-    std::string id;  // the kept game's id (16 hex digits of its play_key)
+    std::string id;       // the kept game's id (16 hex digits of its play_key)
     std::string problem;
 };
 
