@@ -58,7 +58,11 @@ for kind in "${kinds[@]}"; do
             cat "$build/unit-shard-$shard.log"
         fi
     done
-    if ! (cd "$build/board/tests" && timeout 1200 ./board_tests --gtest_brief=1) >"$build/board.log" 2>&1; then
+    # Debian's cpp-httplib is not built with the sanitizer: what it calls
+    # is let through (board/tests/tsan-suppressions.txt says why).
+    if ! (cd "$build/board/tests" &&
+        TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/board/tests/tsan-suppressions.txt" \
+            timeout 1200 ./board_tests --gtest_brief=1) >"$build/board.log" 2>&1; then
         failed=1
         echo "-- $kind, the board's tests failed:"
         cat "$build/board.log"
