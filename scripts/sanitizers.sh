@@ -6,6 +6,9 @@
 # thread shares with the frame loop. Only the unit tests are built: the
 # real-window tests run the game in Xvfb and belong to the plain build, and
 # the allocation-counting test leaves itself out of a sanitizer build.
+# The score board's tests run too, once, whole: their board processes are
+# built with the same sanitizer, and serve each request on a pool of
+# threads.
 #
 #   scripts/sanitizers.sh [asan|tsan]...   (default: both)
 #
@@ -39,7 +42,7 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-    cmake --build "$build" -j 2 --target unit_tests
+    cmake --build "$build" -j 2 --target unit_tests board_tests
     pids=()
     for ((shard = 0; shard < shards; ++shard)); do
         # Where ctest would run it; a stuck test ends the run after 20 minutes.
@@ -55,6 +58,15 @@ for kind in "${kinds[@]}"; do
             cat "$build/unit-shard-$shard.log"
         fi
     done
+    # Debian's cpp-httplib is not built with the sanitizer: what it calls
+    # is let through (board/tests/tsan-suppressions.txt says why).
+    if ! (cd "$build/board/tests" &&
+        TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/board/tests/tsan-suppressions.txt" \
+            timeout 1200 ./board_tests --gtest_brief=1) >"$build/board.log" 2>&1; then
+        failed=1
+        echo "-- $kind, the board's tests failed:"
+        cat "$build/board.log"
+    fi
     [ $failed = 0 ] || exit 1
-    tail -n 2 "$build"/unit-shard-*.log
+    tail -n 2 "$build"/unit-shard-*.log "$build/board.log"
 done
