@@ -32,6 +32,7 @@ struct Settings {
     int volume = FULL_VOLUME_PERCENT;   // percent of full volume; 0 plays nothing
     InputChoices input;
     std::string player_name;  // kept with each recorded game; the login name unless set
+    bool keep_scores = false;  // each game whose time ran out is offered to the scores file
 };
 
 enum class ChoiceKind {

@@ -160,6 +160,11 @@ static void keep_game()
     rec.game.score = score;
     rec.game.digest = play_state_digest();
     ++rec.played;
+    // Recording for the scores alone: the game is kept in memory, no file.
+    if (rec.name.empty()) {
+        ++rec.kept;
+        return;
+    }
     if (rec.game.keys.size() > MAX_GAME_TICKS) {
         std::fprintf(stderr, "vorlen: warning: game %u of this run cannot be kept in %s: it ran longer than a "
                              "replay may hold\n",
@@ -190,6 +195,11 @@ static void keep_game()
 void finish_recorded_game()
 {
     keep_game();
+}
+
+const ReplayGame &last_recorded_game()
+{
+    return rec.game;
 }
 
 int end_recording()
