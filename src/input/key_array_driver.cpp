@@ -65,7 +65,8 @@ void add_pad(PadContext context, bool down[ACTION_COUNT])
     case PadContext::REPLAY:
         break;
     case PadContext::TITLE:
-        add_stick(left, Action::BODY2_UP, down);
+        down[(int)Action::BODY2_UP] |= left.up;
+        down[(int)Action::BODY2_DOWN] |= left.down;
         down[(int)Action::CONFIRM] |= pad.south || pad.start;
         break;
     case PadContext::GAME:

@@ -135,8 +135,10 @@ std::string merge_offered_games(bool exists, const std::vector<std::uint8_t> &no
                                 const std::vector<OfferedGame> &games, std::string &out,
                                 std::vector<int> &ranks, bool &changed)
 {
+    // Nothing there reads as an empty file; the contents point into NOW.
+    static const std::vector<std::uint8_t> nothing;
     ReplayContents contents;
-    const std::string problem = scores_file_problem(exists ? now : std::vector<std::uint8_t>(), contents);
+    const std::string problem = scores_file_problem(exists ? now : nothing, contents);
     if (!problem.empty())
         return problem;
     std::vector<Table> tables;

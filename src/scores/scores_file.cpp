@@ -73,6 +73,11 @@ static std::string place_problem(const std::string &path, std::string &target)
     return scores_file_problem(bytes, contents);
 }
 
+void start_keeping_scores_afresh()
+{
+    kept = KeptScores();
+}
+
 bool check_scores_file_at_start()
 {
     const std::string path = scores_file_path();

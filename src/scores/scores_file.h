@@ -29,6 +29,10 @@ bool check_scores_file_at_start();
 // its table, 1 to 10, or 0 when it is not kept there.
 int offer_finished_game(const ReplayGame &game, bool keep_scores);
 
+// The run's state as at its start: nothing told, nothing waiting. For a
+// test that plays several runs in one process.
+void start_keeping_scores_afresh();
+
 // The same offer with no rule applied, for the benchmarks and the tests'
 // helper: the games go to the file at PATH, the run's state aside.
 // Returns the result of the rewrite; `ranks` as merge_offered_games.

@@ -61,7 +61,7 @@ std::string described(const Settings &s)
     out << " buttons";
     for (int b : s.input.pad_buttons)
         out << ' ' << b;
-    out << " name '" << s.player_name << "'";
+    out << " name '" << s.player_name << "' scores " << s.keep_scores;
     return out.str();
 }
 
