@@ -40,7 +40,8 @@ static void BM_OfferOneGame(benchmark::State &state)
     for (int i = 0; i < state.range(0); ++i) {
         const int table = i / 10;
         held.games.push_back(minute_game(table == 0 ? GameMode::RANDOM : GameMode::DAILY,
-                                         table == 0 ? 0 : 20260100 + (std::uint32_t)table, 50 - i % 10, 1000 + i));
+                                         table == 0 ? 0 : 20260100 + (std::uint32_t)table, 50 - i % 10,
+                                         1000 + i));
     }
     const std::string before = held.games.empty() ? std::string() : encode_replay(held);
     const std::vector<OfferedGame> offered = {offered_game(minute_game(GameMode::RANDOM, 0, 99, 5000))};

@@ -102,7 +102,8 @@ std::vector<Entry> entries_of(const ReplayContents &contents)
 std::size_t place_in(const std::vector<Entry> &table, std::int32_t score, std::int64_t started)
 {
     std::size_t i = 0;
-    while (i < table.size() && (table[i].score > score || (table[i].score == score && table[i].started <= started)))
+    while (i < table.size() &&
+           (table[i].score > score || (table[i].score == score && table[i].started <= started)))
         ++i;
     return i;
 }

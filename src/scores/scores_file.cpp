@@ -112,7 +112,8 @@ OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGam
         return changed ? std::string() : std::string("is unchanged");
     };
     const KeepOutcome out = rewrite_kept_file(path, MAX_REPLAY_FILE_BYTES, "a scores file", merge);
-    if (out.result == KeepResult::WRITTEN || (out.result == KeepResult::LEFT_ALONE && merged && merge_problem.empty() && !changed)) {
+    if (out.result == KeepResult::WRITTEN ||
+        (out.result == KeepResult::LEFT_ALONE && merged && merge_problem.empty() && !changed)) {
         result.written = true;
         return result;
     }
@@ -120,8 +121,9 @@ OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGam
     result.refused = out.result != KeepResult::FAILED_FOR_NOW;
     // The writer names the file first; the player's line has named it already.
     result.problem = !merge_problem.empty() ? merge_problem
-                     : out.problem.rfind(path + " ", 0) == 0 ? "the file " + out.problem.substr(path.size() + 1)
-                                                             : out.problem;
+                     : out.problem.rfind(path + " ", 0) == 0
+                         ? "the file " + out.problem.substr(path.size() + 1)
+                         : out.problem;
     return result;
 }
 
@@ -159,7 +161,8 @@ void read_scores_for_screen(ScoresOnScreen &scores, std::uint32_t today)
     scores.bytes.clear();
     ReplayContents contents;
     const std::string path = scores_file_path();
-    if (path.empty() || !read_regular_file(path.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", scores.bytes).empty() ||
+    if (path.empty() ||
+        !read_regular_file(path.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", scores.bytes).empty() ||
         !scores_file_problem(scores.bytes, contents).empty()) {
         scores.bytes.clear();
         contents = ReplayContents();

@@ -47,7 +47,8 @@ static std::string drawable_name(const std::string &name)
     return out;
 }
 
-std::string score_row_text(std::size_t rank, std::int32_t score, const std::string &name, std::int64_t started)
+std::string score_row_text(std::size_t rank, std::int32_t score, const std::string &name,
+                           std::int64_t started)
 {
     char row[80];
     std::snprintf(row, sizeof row, "%2zu %5d %-18s %s", rank, (int)score, drawable_name(name).c_str(),
@@ -139,7 +140,8 @@ void ScoresScreen::draw()
     const ScoreTable &table = shown.scores.tables[shown.table];
     // The heading as the controls card has its own.
     const std::string heading = " " + table_name(table.key) + " ";
-    textout_centre_ex(back_buffer, game_font, heading.c_str(), SCREEN_W_PX / 2, SCORES_HEADING_Y, black, white);
+    textout_centre_ex(back_buffer, game_font, heading.c_str(), SCREEN_W_PX / 2, SCORES_HEADING_Y, black,
+                      white);
     if (table.entries.empty())
         centred("no games kept yet", SCORES_FIRST_ROW_Y);
     for (std::size_t i = 0; i < table.entries.size(); ++i) {

@@ -23,7 +23,8 @@ constexpr int SCORES_FOOTER_Y = 452;
 
 // A row as the screen writes it: rank, score, name (cut to fit) and the
 // UTC day the game began.
-std::string score_row_text(std::size_t rank, std::int32_t score, const std::string &name, std::int64_t started);
+std::string score_row_text(std::size_t rank, std::int32_t score, const std::string &name,
+                           std::int64_t started);
 
 struct ScoresScreen {
     static void enter();

@@ -51,7 +51,8 @@ void ResumedTitleScreen::enter()
 
 bool TitleScreen::is_finished()
 {
-    return (quit_requested || start_requested || controls_requested || scores_requested) && confirm_countdown == 0;
+    return (quit_requested || start_requested || controls_requested || scores_requested) &&
+           confirm_countdown == 0;
 }
 
 // With two entries either arrow just flips the highlight.

@@ -34,11 +34,11 @@ std::string fixture(const char *name)
 }
 
 // One run of the offer helper; its place or -1.
-int offer(const std::string &scores, const char *fixture_name, int game, const std::string &mode, long long started,
-          const std::string &name)
+int offer(const std::string &scores, const char *fixture_name, int game, const std::string &mode,
+          long long started, const std::string &name)
 {
-    const CommandResult r = run_command({VORLEN_SCORES_OFFER, scores, fixture(fixture_name), std::to_string(game),
-                                         mode, std::to_string(started), name},
+    const CommandResult r = run_command({VORLEN_SCORES_OFFER, scores, fixture(fixture_name),
+                                         std::to_string(game), mode, std::to_string(started), name},
                                         {}, Ms(30000));
     return r.status == 0 ? std::atoi(r.output.c_str()) : -1;
 }
@@ -70,7 +70,8 @@ Screenshot scores_frame(const char *heading, const std::vector<const char *> &ro
             textout_centre_ex(bmp, font, "set keep-scores = yes to keep scores", 320, 340, white, -1);
         if (more_tables)
             textout_centre_ex(bmp, font, "LEFT, RIGHT: other tables", 320, 428, white, -1);
-        textout_centre_ex(bmp, font, rows.empty() ? "ESC: back" : "SPACE: watch  ESC: back", 320, 452, white, -1);
+        textout_centre_ex(bmp, font, rows.empty() ? "ESC: back" : "SPACE: watch  ESC: back", 320, 452, white,
+                          -1);
     });
 }
 
@@ -114,7 +115,8 @@ TEST_F(ScoresWindow, HShowsTheTablesAndSpaceWatchesAGame)
     const Screenshot title = h.screenshot();
 
     ASSERT_TRUE(press_until(h, "h", same_as(random_table), STEP_LIMIT, Ms(100)))
-        << "no random table; last picture kept at " << keep_shot(h.screenshot(), "scores_random") << game_output();
+        << "no random table; last picture kept at " << keep_shot(h.screenshot(), "scores_random")
+        << game_output();
     ASSERT_TRUE(press_until(h, "Down", same_as(second_row), STEP_LIMIT, Ms(100)))
         << keep_shot(h.screenshot(), "scores_down");
     ASSERT_TRUE(press_until(h, "Right", same_as(daily_table), STEP_LIMIT, Ms(100)))
@@ -124,12 +126,14 @@ TEST_F(ScoresWindow, HShowsTheTablesAndSpaceWatchesAGame)
 
     // The highlighted game plays as --replay shows it, and ESC leaves it
     // for the table as it was.
-    const auto playing = [&](const Screenshot &s) { return shows_play(s) && s.count_differences(random_table) > 0; };
+    const auto playing = [&](const Screenshot &s) {
+        return shows_play(s) && s.count_differences(random_table) > 0;
+    };
     ASSERT_TRUE(press_until(h, "space", playing, STEP_LIMIT, Ms(100)))
         << "no game played back; last picture kept at " << keep_shot(h.screenshot(), "scores_playback");
     ASSERT_TRUE(press_until(h, "Escape", same_as(random_table), STEP_LIMIT, Ms(100)))
-        << "the table did not come back; last picture kept at " << keep_shot(h.screenshot(), "scores_after_playback")
-        << game_output();
+        << "the table did not come back; last picture kept at "
+        << keep_shot(h.screenshot(), "scores_after_playback") << game_output();
 
     ASSERT_TRUE(press_until(h, "Escape", same_as(title), STEP_LIMIT, Ms(100)))
         << "the title did not come back as it was; last picture kept at "
@@ -183,8 +187,8 @@ TEST_F(ScoresWindow, RunsOfferingAtOnceKeepEveryGame)
         std::vector<std::thread> threads;
         for (int i = 0; i < runs; ++i)
             threads.emplace_back([&, i] {
-                ranks[(std::size_t)i] =
-                    offer(scores, "daily.vrp", 1, std::to_string(day), 1767000000 + i, "p" + std::to_string(i));
+                ranks[(std::size_t)i] = offer(scores, "daily.vrp", 1, std::to_string(day), 1767000000 + i,
+                                              "p" + std::to_string(i));
             });
         for (std::thread &t : threads)
             t.join();
@@ -213,8 +217,10 @@ TEST_F(ScoresWindow, RunsOfferingAtOnceKeepEveryGame)
 TEST_F(ScoresWindow, AGameRunToItsEndLandsInTheFile)
 {
     draw_step_pictures();
-    ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\nplayer-name = dee\n"))) << game_output();
-    ASSERT_TRUE(reach_game_over(h, STEP_LIMIT)) << keep_shot(h.screenshot(), "scores_no_game_over") << game_output();
+    ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\nplayer-name = dee\n")))
+        << game_output();
+    ASSERT_TRUE(reach_game_over(h, STEP_LIMIT))
+        << keep_shot(h.screenshot(), "scores_no_game_over") << game_output();
     const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
     ReplayFile file;
     ASSERT_EQ(read_replay_file(scores.c_str(), file), "") << game_output();
@@ -227,7 +233,8 @@ TEST_F(ScoresWindow, AGameRunToItsEndLandsInTheFile)
         const int white = makecol(255, 255, 255);
         clear_to_color(bmp, makecol(0, 0, 0));
         textout_centre_ex(bmp, asset_font(), "your final score was:", 300, 50, white, -1);
-        textout_centre_ex(bmp, asset_font(), ("score:" + std::to_string(game.score)).c_str(), 300, 70, white, -1);
+        textout_centre_ex(bmp, asset_font(), ("score:" + std::to_string(game.score)).c_str(), 300, 70, white,
+                          -1);
         textout_centre_ex(bmp, asset_font(), "best 1 of random games", 300, 90, white, -1);
     });
     EXPECT_TRUE(h.wait_for(same_as(expected), Ms(4000)).found)

@@ -491,7 +491,7 @@ namespace {
 TEST_F(KeyArrayDriver, NorthPressesTheScoresKeyOnTheTitleOnly)
 {
     const std::pair<PadContext, bool> contexts[] = {
-        {PadContext::TITLE, true}, {PadContext::GAME, false}, {PadContext::SCORE, false},
+        {PadContext::TITLE, true},   {PadContext::GAME, false}, {PadContext::SCORE, false},
         {PadContext::REPLAY, false}, {PadContext::NONE, false},
     };
     for (const auto &c : contexts) {

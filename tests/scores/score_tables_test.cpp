@@ -85,8 +85,8 @@ struct MergeCase {
     const char *name;
     std::vector<ReplayGame> before;  // offered first, one by one
     ReplayGame offered;
-    int rank;                        // the place it takes, 0 for none
-    std::vector<Listed> after;       // the whole file, in order
+    int rank;                   // the place it takes, 0 for none
+    std::vector<Listed> after;  // the whole file, in order
 };
 
 std::vector<ReplayGame> ten_random(std::int32_t low)
@@ -109,27 +109,38 @@ std::vector<MergeCase> merge_cases()
 {
     std::vector<MergeCase> cases;
     cases.push_back({"FirstGameOfAnEmptyFile", {}, game(R, 0, 5, 10), 1, {{R, 0, 5, 10}}});
-    cases.push_back({"BetterScoreGoesFirst", {game(R, 0, 5, 10)}, game(R, 0, 6, 20), 1,
-                     {{R, 0, 6, 20}, {R, 0, 5, 10}}});
-    cases.push_back({"EqualScoreBegunEarlierGoesFirst", {game(R, 0, 5, 20)}, game(R, 0, 5, 10), 1,
+    cases.push_back(
+        {"BetterScoreGoesFirst", {game(R, 0, 5, 10)}, game(R, 0, 6, 20), 1, {{R, 0, 6, 20}, {R, 0, 5, 10}}});
+    cases.push_back({"EqualScoreBegunEarlierGoesFirst",
+                     {game(R, 0, 5, 20)},
+                     game(R, 0, 5, 10),
+                     1,
                      {{R, 0, 5, 10}, {R, 0, 5, 20}}});
-    cases.push_back({"EqualScoreBegunLaterGoesAfter", {game(R, 0, 5, 10)}, game(R, 0, 5, 20), 2,
+    cases.push_back({"EqualScoreBegunLaterGoesAfter",
+                     {game(R, 0, 5, 10)},
+                     game(R, 0, 5, 20),
+                     2,
                      {{R, 0, 5, 10}, {R, 0, 5, 20}}});
-    cases.push_back({"EqualScoreAndStartTheOneInTheFileStaysFirst", {game(R, 0, 5, 10, "old")},
-                     game(R, 0, 5, 10, "new"), 2, {{R, 0, 5, 10}, {R, 0, 5, 10}}});
+    cases.push_back({"EqualScoreAndStartTheOneInTheFileStaysFirst",
+                     {game(R, 0, 5, 10, "old")},
+                     game(R, 0, 5, 10, "new"),
+                     2,
+                     {{R, 0, 5, 10}, {R, 0, 5, 10}}});
     {
         // 26 ties with the fourth (29, 28, 27, 26 at 1003) but began later.
         std::vector<Listed> after = ten_random_listed(20, 1);
         after.insert(after.begin() + 4, {R, 0, 26, 5000});
         cases.push_back({"AFullTableDropsItsEleventh", ten_random(20), game(R, 0, 26, 5000), 5, after});
     }
-    cases.push_back({"AFullTableKeepsOutAWorseGame", ten_random(20), game(R, 0, 19, 1), 0, ten_random_listed(20)});
+    cases.push_back(
+        {"AFullTableKeepsOutAWorseGame", ten_random(20), game(R, 0, 19, 1), 0, ten_random_listed(20)});
     cases.push_back({"AFullTableKeepsOutAnEqualLastBegunLater", ten_random(20), game(R, 0, 20, 9999), 0,
                      ten_random_listed(20)});
     {
         std::vector<Listed> after = ten_random_listed(20, 1);
         after.push_back({R, 0, 20, 1});
-        cases.push_back({"AFullTableTakesAnEqualLastBegunEarlier", ten_random(20), game(R, 0, 20, 1), 10, after});
+        cases.push_back(
+            {"AFullTableTakesAnEqualLastBegunEarlier", ten_random(20), game(R, 0, 20, 1), 10, after});
     }
     {
         // A full random table; a daily game opens a table of its own after it.
@@ -167,7 +178,9 @@ TEST_P(Merge, PutsTheGameInItsPlaceAndLeavesTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, Merge, testing::ValuesIn(merge_cases()),
-                         [](const testing::TestParamInfo<MergeCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MergeCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // The games of the tables a game does not enter are the very bytes they
 // were, wherever the new table lands among them.
@@ -207,7 +220,8 @@ TEST(ScoresMerge, RefusesWhatIsNoScoresFile)
         std::string out;
         std::vector<int> r;
         bool changed = true;
-        const std::string problem = merge_offered_games(true, bytes_of(bad), {offered_game(game(R, 0, 9, 9))}, out, r, changed);
+        const std::string problem =
+            merge_offered_games(true, bytes_of(bad), {offered_game(game(R, 0, 9, 9))}, out, r, changed);
         EXPECT_NE(problem, "") << bad.size();
         EXPECT_EQ(problem.rfind("the file ", 0), 0u) << problem;
     }

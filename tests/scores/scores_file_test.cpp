@@ -58,7 +58,8 @@ TEST_F(ScoresFile, PathFollowsXdgDataHomeThenHome)
     ScopedEnv home("HOME", "/home/p");
     for (const char *xdg_value : {(const char *)nullptr, "relative/dir", ""}) {
         ScopedEnv xdg("XDG_DATA_HOME", xdg_value);
-        EXPECT_EQ(scores_file_path(), "/home/p/.local/share/vorlen/scores.vrp") << (xdg_value ? xdg_value : "unset");
+        EXPECT_EQ(scores_file_path(), "/home/p/.local/share/vorlen/scores.vrp")
+            << (xdg_value ? xdg_value : "unset");
     }
 }
 
@@ -148,7 +149,8 @@ TEST_F(ScoresFile, ANoScoresFileIsLeftAsItWasAndToldOnce)
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
         EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
-        EXPECT_EQ(out.rfind("vorlen: will not keep scores in " + path + ": ", 0), 0u) << c.what << ": " << out;
+        EXPECT_EQ(out.rfind("vorlen: will not keep scores in " + path + ": ", 0), 0u)
+            << c.what << ": " << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ": " << out;
     }
 }
@@ -161,7 +163,8 @@ TEST_F(ScoresFile, ADirectoryInItsPlaceIsToldAtTheStart)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(check_scores_file_at_start());
     EXPECT_EQ(offer_finished_game(finished_game(GameMode::DAILY, 5, 1), true), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vorlen: will not keep scores in " + dir.path() + "/vorlen/scores.vrp: it is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vorlen: will not keep scores in " + dir.path() + "/vorlen/scores.vrp: it is a directory\n");
 }
 
 // A full disk: told, and the game is kept with the next one.

@@ -9,10 +9,10 @@
 #include "core/flags.h"
 #include "core/resources.h"
 #include "input/input_choices.h"
+#include "scores/scores_file.h"
 #include "screens/game_over_screen.h"
 #include "screens/scores_screen.h"
 #include "screens/title_screen.h"
-#include "scores/scores_file.h"
 #include "support/headless.h"
 #include "support/scoped_env.h"
 #include "support/scratch_files.h"
@@ -21,7 +21,8 @@ namespace {
 
 constexpr int LINE_H = 16;
 
-ReplayGame kept_game(GameMode mode, std::uint32_t day, std::int32_t score, std::int64_t started, const char *name)
+ReplayGame kept_game(GameMode mode, std::uint32_t day, std::int32_t score, std::int64_t started,
+                     const char *name)
 {
     ReplayGame g;
     g.seed = 5;
@@ -37,7 +38,8 @@ ReplayGame kept_game(GameMode mode, std::uint32_t day, std::int32_t score, std::
 }
 
 // Whether the line at y is the backdrop with exactly this text at x.
-::testing::AssertionResult line_shows(int y, const std::string &text, int x, int fg, int bg, bool centred = false)
+::testing::AssertionResult line_shows(int y, const std::string &text, int x, int fg, int bg,
+                                      bool centred = false)
 {
     BITMAP *want = create_bitmap(SCREEN_W_PX, LINE_H);
     blit(background_bmp, want, 0, y, 0, 0, SCREEN_W_PX, LINE_H);
@@ -99,9 +101,9 @@ TEST_F(Scores, KeysMoveThroughTablesAndRowsAndSpaceAsksForTheGame)
         std::size_t table, row;
     };
     const Step steps[] = {
-        {KEY_DOWN, 0, 1}, {KEY_DOWN, 0, 1},  // stops at the last game
-        {KEY_UP, 0, 0},   {KEY_UP, 0, 0},    // and at the first
-        {KEY_DOWN, 0, 1}, {KEY_RIGHT, 1, 0}, // a new table starts at its first game
+        {KEY_DOWN, 0, 1},  {KEY_DOWN, 0, 1},   // stops at the last game
+        {KEY_UP, 0, 0},    {KEY_UP, 0, 0},     // and at the first
+        {KEY_DOWN, 0, 1},  {KEY_RIGHT, 1, 0},  // a new table starts at its first game
         {KEY_RIGHT, 2, 0}, {KEY_RIGHT, 0, 0}, {KEY_LEFT, 2, 0},
     };
     for (const Step &s : steps) {
@@ -146,9 +148,10 @@ TEST_F(Scores, DrawsTheTableTheEmptyTableAndTheHint)
         ScoresScreen::draw();
         EXPECT_TRUE(line_shows(SCORES_HEADING_Y, " random games ", SCREEN_W_PX / 2, black, white, true));
         // The best first, highlighted; a name the font cannot draw shows '?'.
-        EXPECT_TRUE(line_shows(SCORES_FIRST_ROW_Y, " 1    40 b?                 2025-12-30", 16, black, white));
-        EXPECT_TRUE(line_shows(SCORES_FIRST_ROW_Y + SCORES_ROW_STEP, " 2    30 ann                2025-12-29", 16,
-                               white, -1));
+        EXPECT_TRUE(
+            line_shows(SCORES_FIRST_ROW_Y, " 1    40 b?                 2025-12-30", 16, black, white));
+        EXPECT_TRUE(line_shows(SCORES_FIRST_ROW_Y + SCORES_ROW_STEP, " 2    30 ann                2025-12-29",
+                               16, white, -1));
         const char *hint = "set keep-scores = yes to keep scores";
         if (keeping)
             EXPECT_TRUE(line_shows(SCORES_HINT_Y, "", 0, white, -1));

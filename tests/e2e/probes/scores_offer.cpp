@@ -26,8 +26,11 @@ int main(int argc, char *argv[])
     // Who played it and when change nothing of how it plays.
     game.has_metadata = true;
     const std::string mode = argv[4];
-    game.metadata.mode = mode == "random" ? GameMode::RANDOM : mode == "seed" ? GameMode::CHOSEN_SEED : GameMode::DAILY;
-    game.metadata.day = game.metadata.mode == GameMode::DAILY ? (std::uint32_t)std::strtoul(argv[4], nullptr, 10) : 0;
+    game.metadata.mode = mode == "random" ? GameMode::RANDOM
+                         : mode == "seed" ? GameMode::CHOSEN_SEED
+                                          : GameMode::DAILY;
+    game.metadata.day =
+        game.metadata.mode == GameMode::DAILY ? (std::uint32_t)std::strtoul(argv[4], nullptr, 10) : 0;
     game.metadata.started = std::strtoll(argv[5], nullptr, 10);
     game.metadata.name = argv[6];
     const OfferResult result = offer_games_to(argv[1], {offered_game(game)});
