@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/daily_challenge.h"
 #include "core/player_name.h"
 #include "input/key_names.h"
 
@@ -46,6 +47,12 @@ Slot slot_of(std::string &value)
 static bool not_empty(const char *text)
 {
     return *text != '\0';
+}
+
+static bool is_date(const char *text)
+{
+    std::uint32_t day;
+    return parse_challenge_day(text, day);
 }
 
 // A row of each shape; the table below fills in the rest.
@@ -104,6 +111,10 @@ static Slot volume_slot(Settings &s, int)
 static Slot player_name_slot(Settings &s, int)
 {
     return slot_of(s.player_name);
+}
+static Slot daily_ghost_slot(Settings &s, int)
+{
+    return slot_of(s.daily_ghost);
 }
 static Slot keep_scores_slot(Settings &s, int)
 {
@@ -249,6 +260,30 @@ static std::vector<Choice> make_table()
     ghost.value_name = "FILE[:N]";
     t.push_back(ghost);
 
+    Choice daily = option_row(
+        "daily", ChoiceKind::TEXT, RunOption::DAILY, "play today's daily challenge, or that of DATE",
+        "Play the daily challenge: every game of the run on the day's seed, the same for every player "
+        "that day, so the pickups fall alike for all. Without DATE it is today's, by the UTC date when the "
+        "game starts, which a run keeps past midnight; --daily=YYYY-MM-DD plays an earlier day's (written "
+        "with '=', as for any optional value). Every game is added to the day's file in the daily folder "
+        "(see FILES), as --record adds it, also when --record names another file; the day's best finished "
+        "game races as a ghost (daily-ghost). A future or impossible date, --seed, --replay or "
+        "--check-replay with it is a bad command line.");
+    daily.value_optional = true;
+    daily.valid = is_date;  // and not after today, which the command line checks
+    daily.value_name = "DATE";
+    daily.allowed = "a date as YYYY-MM-DD";
+    t.push_back(daily);
+
+    Choice seed = option_row("seed", ChoiceKind::WHOLE_NUMBER, RunOption::SEED,
+                             "play every game of this run on seed N, 0 to 4294967295",
+                             "Play every game of this run on seed N, from 0 to 4294967295, instead of one "
+                             "from the clock: the same seed and the same keys give the same game. With "
+                             "--record each game is kept as played on a chosen seed. Cannot be combined "
+                             "with --daily, --replay or --check-replay.");
+    seed.hi = MAX_CHOSEN_SEED;
+    t.push_back(seed);
+
     t.push_back(option_row("replay", ChoiceKind::FILE_NAME, RunOption::REPLAY,
                            "show a recorded game of FILE, then its score",
                            "Show a recorded game exactly as it was played, tick for tick, then its game-over "
@@ -272,13 +307,18 @@ static std::vector<Choice> make_table()
                    "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."));
 
     Choice name = setting_row("player-name", ChoiceKind::TEXT, player_name_slot,
-                              "the name kept with each game --record writes");
+                              "the name kept with each game --record and --daily write");
     name.valid = is_player_name;
     name.allowed = "UTF-8 text of at most 32 bytes, without control characters";
     name.value_name = "NAME";
     name.default_words = "your login name";
     name.help_says_default = true;
     t.push_back(name);
+
+    Choice daily_ghost = setting_row("daily-ghost", ChoiceKind::YES_NO, daily_ghost_slot,
+                                     "with --daily, race the day's best finished game as a ghost");
+    daily_ghost.help_says_default = true;
+    t.push_back(daily_ghost);
 
     Choice keep_scores = setting_row("keep-scores", ChoiceKind::YES_NO, keep_scores_slot,
                                      "keep the ten best games of each kind; H on the title shows them");

@@ -19,6 +19,7 @@ constexpr int SCALE_AUTO = 0;  // the largest whole factor that fits the desktop
 constexpr int MIN_SCALE = 1;
 constexpr int MAX_SCALE = 8;
 constexpr int MAX_FPS_LIMIT = 10000;
+constexpr std::int64_t MAX_CHOSEN_SEED = 4294967295;  // a seed is 32 bits
 
 // How the game is shown and how often it is drawn, the keys and the
 // gamepad, when a game pauses and how loud it plays. Filled from these
@@ -32,6 +33,7 @@ struct Settings {
     int volume = FULL_VOLUME_PERCENT;   // percent of full volume; 0 plays nothing
     InputChoices input;
     std::string player_name;  // kept with each recorded game; the login name unless set
+    bool daily_ghost = true;  // --daily races the day's best finished game
     bool keep_scores = false;  // each game whose time ran out is offered to the scores file
 };
 
@@ -63,7 +65,7 @@ Slot slot_of(DisplayKind &value);
 Slot slot_of(std::string &value);
 
 // What an option that is no setting does; options.cpp carries it out.
-enum class RunOption { NONE, HELP, VERSION, RECORD, REPLAY, GAME, CHECK_REPLAY, GHOST };
+enum class RunOption { NONE, HELP, VERSION, RECORD, REPLAY, GAME, CHECK_REPLAY, GHOST, DAILY, SEED };
 
 struct Choice {
     std::string setting;    // the settings file's name; empty: command line only

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/daily_run.h"
 #include "app/exit_requests.h"
 #include "app/frame_loop.h"
 #include "app/options.h"
@@ -22,6 +23,7 @@
 #include "input/input_edge.h"
 #include "input/key_array_driver.h"
 #include "play/play_state.h"
+#include "replay/game_seeds.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
@@ -43,10 +45,11 @@ static Settings chosen_settings(const CommandLine &cl)
     settings.player_name = NAME_NOT_CHOSEN;
     read_settings_file(settings_path(), settings, stderr);
     apply_command_line(cl, settings);
-    // Only a recording keeps the name (--record, or the scores): a run that
-    // records nothing never looks the player up.
+    // Only a recording keeps the name (--record, a daily run, the scores): a
+    // run that records nothing never looks the player up.
     if (settings.player_name == NAME_NOT_CHOSEN)
-        settings.player_name = !cl.record_path.empty() || settings.keep_scores ? login_player_name() : "";
+        settings.player_name =
+            !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores ? login_player_name() : "";
     return settings;
 }
 
@@ -74,6 +77,13 @@ struct PolledKeys {
     using Title = InputEdge<PadContext::TITLE>;
     using Game = GameEdge;
     using Score = InputEdge<PadContext::SCORE>;
+};
+
+// The same with the play screen seeded from the run's chosen seed (a run
+// that records seeds in the recorder).
+template <typename Edges>
+struct ChosenSeed : Edges {
+    using Game = SeededEdge<typename Edges::Game>;
 };
 
 static int show_replay(const ReplayGame &game);
@@ -230,16 +240,29 @@ int game_main(int argc, char *argv[])
             return EXIT_STARTUP_FAILED;
         }
     }
+    std::string day_file;
+    if (cl.daily_day != 0) {
+        const std::string problem = prepare_daily_recording(cl, day_file);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vorlen: %s\n", problem.c_str());
+            return EXIT_STARTUP_FAILED;
+        }
+    }
     const Settings settings = chosen_settings(cl);
     // A scores file the game must not write is told now, before the window.
     keep_scores = settings.keep_scores && check_scores_file_at_start();
+    // The day's best races unless another ghost was asked for.
+    const bool daily_ghost =
+        cl.daily_day != 0 && cl.ghost.empty() && settings.daily_ghost && load_daily_ghost(day_file, ghost);
+    choose_run_seeds(cl);
+    title_note = run_title_note(cl);
     // Before the library starts its threads, so that they all inherit it.
     hold_exit_signals();
     init_game(settings);
     release_exit_signals();
     if (cl.mode == RunMode::REPLAY)
         return show_replay(replay);
-    if (!cl.ghost.empty()) {
+    if (!cl.ghost.empty() || daily_ghost) {
         show_ghost(ghost);
         raced_ghost = &ghost;
     }
@@ -250,12 +273,14 @@ int game_main(int argc, char *argv[])
     controls_key_free = !is_player_key(settings.input.keys, CONTROLS_KEY);
     scores_key_free = !is_player_key(settings.input.keys, SCORES_KEY);
     show_scores_hint(settings.keep_scores);
-    // Games are kept whole to be offered to the scores: recorded in memory.
-    const bool record_in_memory = settings.keep_scores;
-    if (cl.record_path.empty() && !record_in_memory && !keys_driven())
-        return play_games<LibraryKeys>();
-    if (cl.record_path.empty() && !record_in_memory)
-        return play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
+    // Games are kept whole to be offered to the scores: recorded, in
+    // memory when there is no file.
+    const bool recording = !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores;
+    if (!recording && !keys_driven())
+        return cl.seed_chosen ? play_games<ChosenSeed<LibraryKeys>>() : play_games<LibraryKeys>();
+    if (!recording)
+        return cl.seed_chosen ? play_games<ChosenSeed<PolledKeys<InputEdge<PadContext::GAME>>>>()
+                              : play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
     start_recording(settings.player_name);
     // However the run ends, a game in progress is kept and a loss is told.
     set_last_words(end_recording);

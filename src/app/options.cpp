@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/text_layout.h"
+#include "core/daily_challenge.h"
 
 #ifndef VORLEN_VERSION
 #define VORLEN_VERSION "0"
@@ -68,9 +69,28 @@ static std::string bad_value(const Choice &row, const char *value)
            ")";
 }
 
-// What one recognised option does to the command line; an error on a bad value.
-static void take_option(const Choice &row, const char *given, CommandLine &cl)
+// --daily's date: today's when none is given, else an earlier real date.
+static void take_daily(const Choice &row, const char *given, std::uint32_t today, CommandLine &cl)
 {
+    if (!given) {
+        cl.daily_day = today;
+        return;
+    }
+    std::uint32_t day = 0;
+    if (!parse_challenge_day(given, day))
+        cl.error = bad_value(row, given);
+    else if (day > today)
+        cl.error = "no daily challenge for " + challenge_day_text(day) + " yet: today is " +
+                   challenge_day_text(today) + " (UTC)";
+    else
+        cl.daily_day = day;
+}
+
+// What one recognised option does to the command line; an error on a bad value.
+static void take_option(const Choice &row, const char *given, std::uint32_t today, CommandLine &cl)
+{
+    if (row.run == RunOption::DAILY)
+        return take_daily(row, given, today, cl);
     const char *text = given ? given : row.option_means ? row.option_means : "";
     ChoiceValue value;
     if (!parse_choice(row, text, value)) {
@@ -105,12 +125,18 @@ static void take_option(const Choice &row, const char *given, CommandLine &cl)
     case RunOption::GAME:
         cl.replay_game = (int)value.number;
         break;
+    case RunOption::SEED:
+        cl.seed_chosen = true;
+        cl.seed = (std::uint32_t)value.number;
+        break;
+    case RunOption::DAILY:
+        break;
     }
 }
 
 // Combinations that make no sense, once every option has been read.
 static void check_combination(CommandLine &cl, bool gave_game, int replays_named, int records_named,
-                              int ghosts_named)
+                              int ghosts_named, int dailies_named, int seeds_named)
 {
     if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
         return;
@@ -126,6 +152,16 @@ static void check_combination(CommandLine &cl, bool gave_game, int replays_named
         cl.error = "--ghost takes one file, once";
     else if (ghosts_named && cl.mode != RunMode::PLAY)
         cl.error = "--ghost cannot be combined with --replay or --check-replay";
+    else if (dailies_named > 1)
+        cl.error = "--daily takes one date, once";
+    else if (seeds_named > 1)
+        cl.error = "--seed takes one number, once";
+    else if (dailies_named && seeds_named)
+        cl.error = "--daily cannot be combined with --seed";
+    else if (dailies_named && cl.mode != RunMode::PLAY)
+        cl.error = "--daily cannot be combined with --replay or --check-replay";
+    else if (seeds_named && cl.mode != RunMode::PLAY)
+        cl.error = "--seed cannot be combined with --replay or --check-replay";
 }
 
 // getopt's word for a long option that abbreviates several, as glibc's own
@@ -153,6 +189,11 @@ static std::string ambiguity(const char *word)
 
 CommandLine parse_command_line(int argc, char **argv)
 {
+    return parse_command_line(argc, argv, utc_today());
+}
+
+CommandLine parse_command_line(int argc, char **argv, std::uint32_t today)
+{
     CommandLine cl;
     const std::vector<Choice> &table = choice_table();
     std::vector<option> longs;
@@ -179,6 +220,8 @@ CommandLine parse_command_line(int argc, char **argv)
     int replays_named = 0;
     int records_named = 0;
     int ghosts_named = 0;
+    int dailies_named = 0;
+    int seeds_named = 0;
     bool help_or_version_first = false;
     for (;;) {
         int index = -1;
@@ -219,7 +262,9 @@ CommandLine parse_command_line(int argc, char **argv)
         replays_named += row->run == RunOption::REPLAY || row->run == RunOption::CHECK_REPLAY;
         records_named += row->run == RunOption::RECORD;
         ghosts_named += row->run == RunOption::GHOST;
-        take_option(*row, optarg, cl);
+        dailies_named += row->run == RunOption::DAILY;
+        seeds_named += row->run == RunOption::SEED;
+        take_option(*row, optarg, today, cl);
         if (!cl.error.empty())
             break;
     }
@@ -231,7 +276,7 @@ CommandLine parse_command_line(int argc, char **argv)
     // answers: the player asked for it first.
     if (help_or_version_first)
         cl.error.clear();
-    check_combination(cl, gave_game, replays_named, records_named, ghosts_named);
+    check_combination(cl, gave_game, replays_named, records_named, ghosts_named, dailies_named, seeds_named);
     return cl;
 }
 

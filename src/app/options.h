@@ -2,6 +2,7 @@
 #pragma once
 // The command line, in the usual GNU form. The table of choices
 // (choices.h) drives the parsing, the --help text and the manual's lists.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -31,9 +32,16 @@ struct CommandLine {
     std::string replay_path;      // --replay FILE or --check-replay FILE
     int replay_game = 1;          // --game N
     std::string ghost;            // --ghost FILE[:N] as given; empty when none
+    std::uint32_t daily_day = 0;  // --daily: the challenge's date YYYYMMDD; 0 when not given
+    bool seed_chosen = false;     // --seed N given
+    std::uint32_t seed = 0;       // N
     std::string error;            // why the command line is unusable; empty when fine
 };
 
+// TODAY is the UTC date YYYYMMDD the run's daily challenge is of, read
+// once at start-up (a run keeps its day past midnight); a later date is
+// refused.
+CommandLine parse_command_line(int argc, char **argv, std::uint32_t today);
 CommandLine parse_command_line(int argc, char **argv);
 
 // A file name the player gave, as the game opens it: a relative one is taken

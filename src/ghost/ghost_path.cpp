@@ -62,6 +62,8 @@ std::string load_ghost(const GhostChoice &choice, GhostPath &path)
     if (!problem.empty())
         return "the file " + problem;
     const std::size_t held = contents.game_count;
+    if (held == 0 && choice.time_up_only)
+        return NO_GAME_WHOSE_TIME_RAN_OUT;
     if (held == 0 || choice.game > held)
         return choice.game == (std::size_t)-1 ? "there is no game 0; games count from 1" : games_held(held);
     // The game asked for, or the first of the best scores.
@@ -70,11 +72,15 @@ std::string load_ghost(const GhostChoice &choice, GhostPath &path)
     std::size_t number = 0;
     for (std::size_t n = 1; n <= held; ++n) {
         const GameInFile g = next_game(cursor);
+        if (choice.time_up_only && g.ending != GameEnding::TIME_UP)
+            continue;
         if (choice.game != 0 ? n == choice.game : number == 0 || g.score > chosen.score) {
             chosen = g;
             number = n;
         }
     }
+    if (number == 0)
+        return NO_GAME_WHOSE_TIME_RAN_OUT;
     ReplayGame game;
     copy_game(chosen, game);
     compute_ghost_path(game, path);

@@ -35,8 +35,12 @@ struct GhostPath {
 struct GhostChoice {
     std::string file;
     std::size_t game = 0;
+    bool time_up_only = false;  // the best of the games whose time ran out (the daily challenge's)
 };
 GhostChoice parse_ghost_choice(const std::string &text);
+
+// What load_ghost says when time_up_only finds no such game (nor any game).
+constexpr const char *NO_GAME_WHOSE_TIME_RAN_OUT = "it holds no game whose time ran out";
 
 // Reads the game the choice names (or the best-scoring one, the earlier of
 // equals) and computes its path; "" or the reason it cannot be used.

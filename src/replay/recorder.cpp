@@ -13,20 +13,25 @@
 #include "input/key_array_driver.h"
 #include "input/polled_keys.h"
 #include "play/play_state.h"
+#include "replay/game_seeds.h"
 #include "replay/record_target.h"
 #include "replay/replay_file.h"
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
 
 namespace {
-struct Recording {
+// One file the games go to; each game goes to each file.
+struct Destination {
     std::string name;               // FILE as the player gave it, for messages
     RecordTarget target;
     std::string pending;            // games of this run not in FILE yet, as their bytes
     std::uint32_t pending_count = 0;
     std::uint64_t pending_ticks = 0;
+    std::uint32_t kept = 0;         // games of this run written into FILE
+};
+struct Recording {
+    std::vector<Destination> files;
     std::uint32_t played = 0;       // games of this run to keep
-    std::uint32_t kept = 0;         // of them, written into FILE
     ReplayGame game;                // the game in progress
     std::string player_name;        // kept with each game
     bool in_game = false;
@@ -41,18 +46,25 @@ constexpr std::size_t RESERVED_TICKS = 4096;
 std::string prepare_recording(const std::string &path)
 {
     rec = Recording();
-    rec.name = path;
+    return prepare_recording_too(path);
+}
+
+std::string prepare_recording_too(const std::string &path)
+{
+    Destination file;
+    file.name = path;
     std::vector<std::uint8_t> bytes;
-    const std::string problem = find_record_target(path, rec.target, bytes);
+    const std::string problem = find_record_target(path, file.target, bytes);
     if (!problem.empty())
         return problem;
     // An empty file (a player's `touch`) is a replay of no games yet.
-    if (bytes.empty())
-        return "";
-    ReplayContents old;
-    const std::string invalid = validate_replay(bytes.data(), bytes.size(), old);
-    if (!invalid.empty())
-        return "the file " + invalid;
+    if (!bytes.empty()) {
+        ReplayContents old;
+        const std::string invalid = validate_replay(bytes.data(), bytes.size(), old);
+        if (!invalid.empty())
+            return "the file " + invalid;
+    }
+    rec.files.push_back(file);
     return "";
 }
 
@@ -65,15 +77,15 @@ void start_recording(const std::string &player_name)
 void RecordingEdge::entered()
 {
     // The play screen has just seeded the generator from the clock; the
-    // recorder seeds it again from the same source and keeps the value.
+    // recorder seeds it again, from the same source or with the run's chosen
+    // seed, and keeps the value.
     rec.game = ReplayGame();
     const std::time_t now = std::time(nullptr);
-    rec.game.seed = (std::uint32_t)now;
-    std::srand(rec.game.seed);
-    game_seed = rec.game.seed;
+    rec.game.seed = seed_game(now);
     rec.game.has_metadata = true;
     rec.game.metadata.started = (std::int64_t)now;
-    rec.game.metadata.mode = GameMode::RANDOM;
+    rec.game.metadata.mode = chosen_seeds().mode;
+    rec.game.metadata.day = chosen_seeds().mode == GameMode::DAILY ? chosen_seeds().day : 0;
     rec.game.metadata.name = rec.player_name;
     rec.game.keys.reserve(RESERVED_TICKS);
     rec.game.checkpoints.reserve(RESERVED_TICKS / CHECKPOINT_TICKS + 1);
@@ -120,7 +132,8 @@ static std::string games_without_metadata(const ReplayContents &old)
 // Under FILE's lock: the games FILE holds now (whoever wrote them, another
 // run of the game too), then this run's games not in it yet, as one new
 // file of the version the recorder writes. "" or why FILE is left as it is.
-static std::string append_pending_games(bool exists, const std::vector<std::uint8_t> &now, std::string &out)
+static std::string append_pending_games(const Destination &file, bool exists, const std::vector<std::uint8_t> &now,
+                                        std::string &out)
 {
     ReplayContents old;
     if (exists && !now.empty()) {
@@ -131,23 +144,47 @@ static std::string append_pending_games(bool exists, const std::vector<std::uint
     const bool older = old.version != 0 && old.version < FIRST_METADATA_VERSION;
     const std::uint64_t old_size =
         old.games_size + (older ? METADATA_LENGTH_BYTES * (std::uint64_t)old.game_count : 0);
-    const std::uint64_t length = REPLAY_HEADER_BYTES + old_size + rec.pending.size() + REPLAY_CHECKSUM_BYTES;
-    if (length > MAX_REPLAY_FILE_BYTES || old.ticks + rec.pending_ticks > MAX_FILE_TICKS)
+    const std::uint64_t length = REPLAY_HEADER_BYTES + old_size + file.pending.size() + REPLAY_CHECKSUM_BYTES;
+    if (length > MAX_REPLAY_FILE_BYTES || old.ticks + file.pending_ticks > MAX_FILE_TICKS)
         return "would grow past what a replay may hold";
-    out = replay_header(REPLAY_VERSION, (std::uint32_t)length, old.game_count + rec.pending_count);
+    out = replay_header(REPLAY_VERSION, (std::uint32_t)length, old.game_count + file.pending_count);
     if (older)
         out += games_without_metadata(old);
     else
         out.append((const char *)old.games, old.games_size);
-    out += rec.pending;
+    out += file.pending;
     const std::uint32_t crc = crc32_ieee((const std::uint8_t *)out.data(), out.size());
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back((char)(unsigned char)(crc >> shift));
     return "";
 }
 
+// The waiting games of one file, this game's among them, written into it.
+static void keep_in(Destination &file)
+{
+    const KeepOutcome out = rewrite_kept_file(
+        file.target.path, MAX_REPLAY_FILE_BYTES, "a replay",
+        [&file](bool exists, const std::vector<std::uint8_t> &now, std::string &out) {
+            return append_pending_games(file, exists, now, out);
+        });
+    if (out.result == KeepResult::FAILED_FOR_NOW) {
+        // Kept waiting: the next game's write carries it again.
+        std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s yet: %s\n",
+                     (unsigned)rec.played, file.name.c_str(), out.problem.c_str());
+        return;
+    }
+    if (out.result == KeepResult::WRITTEN)
+        file.kept += file.pending_count;
+    else
+        std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s: %s\n", (unsigned)rec.played,
+                     file.name.c_str(), out.problem.c_str());
+    file.pending.clear();
+    file.pending_count = 0;
+    file.pending_ticks = 0;
+}
+
 // The game just played, or cut short, added to the games waiting to be
-// kept, and FILE given all of them.
+// kept, and each file given all of its own.
 static void keep_game()
 {
     rec.in_game = false;
@@ -160,36 +197,21 @@ static void keep_game()
     rec.game.score = score;
     rec.game.digest = play_state_digest();
     ++rec.played;
-    // Recording for the scores alone: the game is kept in memory, no file.
-    if (rec.name.empty()) {
-        ++rec.kept;
-        return;
-    }
     if (rec.game.keys.size() > MAX_GAME_TICKS) {
-        std::fprintf(stderr, "vorlen: warning: game %u of this run cannot be kept in %s: it ran longer than a "
-                             "replay may hold\n",
-                     (unsigned)rec.played, rec.name.c_str());
+        for (const Destination &file : rec.files)
+            std::fprintf(stderr, "vorlen: warning: game %u of this run cannot be kept in %s: it ran longer than a "
+                                 "replay may hold\n",
+                         (unsigned)rec.played, file.name.c_str());
         return;
     }
-    append_game_bytes(rec.pending, rec.game);
-    ++rec.pending_count;
-    rec.pending_ticks += rec.game.keys.size();
-    const KeepOutcome out =
-        rewrite_kept_file(rec.target.path, MAX_REPLAY_FILE_BYTES, "a replay", append_pending_games);
-    if (out.result == KeepResult::FAILED_FOR_NOW) {
-        // Kept waiting: the next game's write carries it again.
-        std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s yet: %s\n",
-                     (unsigned)rec.played, rec.name.c_str(), out.problem.c_str());
-        return;
+    std::string bytes;
+    append_game_bytes(bytes, rec.game);
+    for (Destination &file : rec.files) {
+        file.pending += bytes;
+        ++file.pending_count;
+        file.pending_ticks += rec.game.keys.size();
+        keep_in(file);
     }
-    if (out.result == KeepResult::WRITTEN)
-        rec.kept += rec.pending_count;
-    else
-        std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s: %s\n", (unsigned)rec.played,
-                     rec.name.c_str(), out.problem.c_str());
-    rec.pending.clear();
-    rec.pending_count = 0;
-    rec.pending_ticks = 0;
 }
 
 void finish_recorded_game()
@@ -206,10 +228,14 @@ int end_recording()
 {
     if (rec.in_game)
         keep_game();
-    const std::uint32_t lost = rec.played - rec.kept;
-    if (lost == 0)
-        return 0;
-    std::fprintf(stderr, "vorlen: %u game%s of this run could not be kept in %s\n", (unsigned)lost,
-                 lost == 1 ? "" : "s", rec.name.c_str());
-    return 1;
+    int status = 0;
+    for (const Destination &file : rec.files) {
+        const std::uint32_t lost = rec.played - file.kept;
+        if (lost == 0)
+            continue;
+        std::fprintf(stderr, "vorlen: %u game%s of this run could not be kept in %s\n", (unsigned)lost,
+                     lost == 1 ? "" : "s", file.name.c_str());
+        status = 1;
+    }
+    return status;
 }

@@ -5,7 +5,9 @@
 // play screen's enter, reads the player's keys before each update (where the
 // player's own keys and a pad drive key[], key_array_driver.h) and notes what the update
 // will read, and after the game adds it to the file. The rules and the pair
-// do not know they are being recorded, nor where the keys came from.
+// do not know they are being recorded, nor where the keys came from. The
+// seed is the run's choice (game_seeds.h): the clock's, the daily
+// challenge's or the player's own.
 //
 // Each game is added to FILE as soon as it ends, after whatever FILE holds
 // then (another run recording into the same file included), through the
@@ -22,6 +24,9 @@
 // added to it (a replay, an empty file, or nothing yet), else why not, worded
 // to follow "will not record into FILE: ". FILE is never changed here.
 std::string prepare_recording(const std::string &path);
+// Another FILE for the same games, checked the same way: each game of the
+// run goes to every file prepared, and the run's end counts each's losses.
+std::string prepare_recording_too(const std::string &path);
 
 // Records every game from now on, each with the player's name (a valid
 // one, core/player_name.h); the keyboard switches to polling. Without

@@ -17,6 +17,7 @@ bool controls_latch = false;
 bool controls_key_free = true;
 bool scores_latch = false;
 bool scores_key_free = true;
+std::string title_note;
 
 static constexpr std::int32_t CONFIRM_TICKS = 40;
 static constexpr std::int32_t PICTURE_ONLY_TICKS = 9;
@@ -128,4 +129,7 @@ void TitleScreen::draw()
     textout_right_ex(back_buffer, game_font, "vorlen", 700, 40, makecol(255, 255, 255), -1);
     draw_entry(" START ", " Start ", menu_selection == 0, UPPER_Y);
     draw_entry(" EXIT ", " Exit ", menu_selection == 1, LOWER_Y);
+    if (!title_note.empty())
+        textout_ex(back_buffer, game_font, title_note.c_str(), TITLE_NOTE_X, TITLE_NOTE_Y, makecol(255, 255, 255),
+                   -1);
 }

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <string>
 
 // The menu's state; enter resets all of it, so nothing survives a visit.
 extern std::int32_t menu_selection;     // 0 = START, 1 = EXIT
@@ -20,6 +21,12 @@ extern bool controls_key_free;
 // Likewise the scores key (input_choices.h), which the pad's north button
 // presses on this menu.
 extern bool scores_key_free;
+
+// A line the run adds at the bottom left, under nothing else the title
+// draws ("daily 2026-12-16"); empty, the default, draws nothing.
+extern std::string title_note;
+constexpr int TITLE_NOTE_X = 16;
+constexpr int TITLE_NOTE_Y = 450;
 
 struct TitleScreen {
     static void enter();

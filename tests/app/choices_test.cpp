@@ -61,13 +61,15 @@ std::string described(const Settings &s)
     out << " buttons";
     for (int b : s.input.pad_buttons)
         out << ' ' << b;
-    out << " name '" << s.player_name << "' scores " << s.keep_scores;
+    out << " name '" << s.player_name << "' daily-ghost " << s.daily_ghost << " scores " << s.keep_scores;
     return out.str();
 }
 
 // A value each row takes that is not its default, and one it refuses.
 std::string good_value(const Choice &row)
 {
+    if (row.run == RunOption::DAILY)
+        return "2026-01-01";
     switch (row.kind) {
     case ChoiceKind::YES_NO:
     case ChoiceKind::DISPLAY:

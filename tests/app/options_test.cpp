@@ -355,7 +355,7 @@ const KnownOption KNOWN_OPTIONS[] = {
     {"help", nullptr},      {"version", nullptr}, {"window", nullptr},  {"fullscreen", nullptr},
     {"scale", "2"},         {"max-fps", "60"},    {"record", "a.rec"},  {"replay", "a.rec"},
     {"game", "2"},          {"check-replay", "a.rec"},
-    {"volume", "50"},       {"ghost", "a.rec:2"},
+    {"volume", "50"},       {"ghost", "a.rec:2"},   {"daily", nullptr},   {"seed", "7"},
 };
 
 std::string getopt_says(const std::vector<std::string> &words)

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "app/daily_run.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/daily_challenge.h"
+#include "replay/game_seeds.h"
+#include "replay/recorder.h"
+
+std::string daily_folder()
+{
+    // As for the settings file, only an absolute path counts.
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/vorlen/daily";
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/share/vorlen/daily";
+    return std::string();
+}
+
+std::string make_folders(const std::string &dir)
+{
+    // Each folder on the way, from the top; those there already stay as they are.
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? dir : dir.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::strerror(errno);
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a directory";
+    return "";
+}
+
+std::string prepare_daily_recording(const CommandLine &cl, std::string &day_file)
+{
+    const std::string folder = daily_folder();
+    if (folder.empty())
+        return "cannot keep the daily challenge's games: neither XDG_DATA_HOME nor HOME is an absolute path";
+    const std::string made = make_folders(folder);
+    if (!made.empty())
+        return "cannot make " + folder + ": " + made;
+    day_file = folder + "/" + challenge_day_text(cl.daily_day) + ".vrp";
+    // With --record the games go there too: that file was prepared first.
+    const std::string problem =
+        cl.record_path.empty() ? prepare_recording(day_file) : prepare_recording_too(day_file);
+    if (!problem.empty())
+        return "will not record into " + day_file + ": " + problem;
+    return "";
+}
+
+bool load_daily_ghost(const std::string &day_file, GhostPath &ghost)
+{
+    struct stat st;
+    // A day not played yet has no file, or an empty one.
+    if (stat(day_file.c_str(), &st) != 0 || st.st_size == 0)
+        return false;
+    GhostChoice choice;
+    choice.file = day_file;
+    choice.time_up_only = true;
+    const std::string problem = load_ghost(choice, ghost);
+    if (problem.empty())
+        return true;
+    if (problem != NO_GAME_WHOSE_TIME_RAN_OUT)
+        std::fprintf(stderr, "vorlen: warning: no ghost from %s: %s\n", day_file.c_str(), problem.c_str());
+    return false;
+}
+
+void choose_run_seeds(const CommandLine &cl)
+{
+    SeedChoice choice;
+    if (cl.daily_day != 0) {
+        choice.mode = GameMode::DAILY;
+        choice.day = cl.daily_day;
+        choice.seed = daily_seed(cl.daily_day);
+    } else if (cl.seed_chosen) {
+        choice.mode = GameMode::CHOSEN_SEED;
+        choice.seed = cl.seed;
+    }
+    choose_seeds(choice);
+}
+
+std::string run_title_note(const CommandLine &cl)
+{
+    if (cl.daily_day != 0)
+        return "daily " + challenge_day_text(cl.daily_day);
+    if (cl.seed_chosen)
+        return "seed " + std::to_string(cl.seed);
+    return "";
+}
