@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Takes the README's pictures from the real game: docs/title.png (the title
 # menu), docs/controls.png (the controls card F1 opens there),
+# docs/scores.png (the best scores H opens there, from games of the replay
+# fixtures put in a scores file by the tests' scores_offer),
 # docs/play.png (a few seconds into a game) and docs/ghost.png (a game
 # raced against the best game of a replay fixture). Runs the built game
 # in a private 640x480 Xvfb, presses keys with xdotool and takes the screen
@@ -23,6 +25,17 @@ start_xvfb 640x480x24 "$scratch/xvfb.log"
 export DISPLAY=$display
 mkdir -p "$scratch/home"
 printf 'pcm.!default { type null }\n' >"$scratch/home/.asoundrc"
+# Best scores to show: recorded games of the fixtures, kept as the game keeps them.
+offer=$(cd "$(dirname "$game")" && pwd)/tests/e2e/scores_offer
+[[ -x $offer ]] || { echo "no $offer: build the tests (-DBUILD_TESTING=ON)" >&2; exit 1; }
+mkdir -p "$scratch/data/vorlen" "$scratch/config/vorlen"
+fixtures=$root/tests/replay/fixtures
+scores=$scratch/data/vorlen/scores.vrp
+"$offer" "$scores" "$fixtures/every_key.vrp" 2 random 1781100000 ada >/dev/null
+"$offer" "$scores" "$fixtures/every_key.vrp" 1 random 1781200000 grace >/dev/null
+"$offer" "$scores" "$fixtures/named_random.vrp" 1 random 1781300000 linus >/dev/null
+"$offer" "$scores" "$fixtures/daily.vrp" 1 20260612 1781300000 ada >/dev/null
+printf 'keep-scores = yes\n' >"$scratch/config/vorlen/vorlen.cfg"
 # Swings both bodies (right, left, right, in time with the swing), takes
 # the picture, then leaves the game and the program with ESC.
 swing_and_take() {
@@ -43,7 +56,8 @@ swing_and_take() {
     game_pid=
 }
 
-(cd "$root/data" && exec env HOME="$scratch/home" "$game" --window >"$scratch/game.log" 2>&1) &
+(cd "$root/data" && exec env HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" \
+    XDG_CONFIG_HOME="$scratch/config" "$game" --window >"$scratch/game.log" 2>&1) &
 game_pid=$!
 
 # A key held for a few ticks: the game reads the keys' state each tick.
@@ -63,6 +77,11 @@ press F1           # the controls card
 sleep 1
 take controls.png
 press F1           # back to the title
+sleep 1
+press h            # the best scores
+sleep 1
+take scores.png
+press Escape       # back to the title
 sleep 1
 press space        # START
 sleep 2

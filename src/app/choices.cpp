@@ -116,6 +116,10 @@ static Slot daily_ghost_slot(Settings &s, int)
 {
     return slot_of(s.daily_ghost);
 }
+static Slot keep_scores_slot(Settings &s, int)
+{
+    return slot_of(s.keep_scores);
+}
 static Slot key_slot(Settings &s, int action)
 {
     return slot_of(s.input.keys[action]);
@@ -158,6 +162,7 @@ static const char *const PAD_BUTTON_HELP[PAD_BUTTON_COUNT] = {
     "the button that leaves: B, circle",
     "back or select, which leaves too",
     "start: confirms on the title, pauses",
+    "the top button, which opens the scores: Y, triangle",
 };
 
 static std::vector<Choice> make_table()
@@ -314,6 +319,11 @@ static std::vector<Choice> make_table()
                                      "with --daily, race the day's best finished game as a ghost");
     daily_ghost.help_says_default = true;
     t.push_back(daily_ghost);
+
+    Choice keep_scores = setting_row("keep-scores", ChoiceKind::YES_NO, keep_scores_slot,
+                                     "keep the ten best games of each kind; H on the title shows them");
+    keep_scores.help_says_default = true;
+    t.push_back(keep_scores);
 
     // The player's own keys: one entry an action, "key-" and its word.
     for (int a = 0; a < ACTION_COUNT; ++a) {

@@ -34,6 +34,7 @@ struct Settings {
     InputChoices input;
     std::string player_name;  // kept with each recorded game; the login name unless set
     bool daily_ghost = true;  // --daily races the day's best finished game
+    bool keep_scores = false;  // each game whose time ran out is offered to the scores file
 };
 
 enum class ChoiceKind {

@@ -28,31 +28,45 @@
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
 #include "replay/replayer.h"
+#include "scores/scores_file.h"
 #include "screens/controls_screen.h"
 #include "screens/game_over_screen.h"
 #include "screens/intro_screen.h"
+#include "screens/scores_screen.h"
 #include "screens/title_screen.h"
+
+// No name can hold a control character: this one says none was chosen.
+static const char *const NAME_NOT_CHOSEN = "\x01";
 
 // Defaults, then the settings file, then the command line.
 static Settings chosen_settings(const CommandLine &cl)
 {
     Settings settings;
-    // Only a recording keeps the name: a run that records nothing never
-    // looks the player up. A daily run records its day.
-    if (!cl.record_path.empty() || cl.daily_day != 0)
-        settings.player_name = login_player_name();
+    settings.player_name = NAME_NOT_CHOSEN;
     read_settings_file(settings_path(), settings, stderr);
     apply_command_line(cl, settings);
+    // Only a recording keeps the name (--record, a daily run, the scores): a
+    // run that records nothing never looks the player up.
+    if (settings.player_name == NAME_NOT_CHOSEN)
+        settings.player_name =
+            !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores ? login_player_name() : "";
     return settings;
 }
 
+// The player keeps scores (keep-scores), as the run's settings say.
+static bool keep_scores = false;
+// The ghost raced in this run, if any; hidden while a kept game is watched.
+static const GhostPath *raced_ghost = nullptr;
+
 // What stands at the loop's edge of each screen. With the usual keys, no
 // pad and no recording, nothing: the library fills key[] by itself.
+// (Once a game watched from the scores has switched the keyboard to
+// polling, the edges poll it.)
 struct LibraryKeys {
-    using Intro = PlainEdge;
-    using Title = PlainEdge;
-    using Game = PlainEdge;
-    using Score = PlainEdge;
+    using Intro = KeyboardEdge;
+    using Title = KeyboardEdge;
+    using Game = KeyboardEdge;
+    using Score = KeyboardEdge;
 };
 
 // Otherwise the keys are polled and key[] is driven at each screen's edge, laid out for
@@ -72,6 +86,36 @@ struct ChosenSeed : Edges {
     using Game = SeededEdge<typename Edges::Game>;
 };
 
+static int show_replay(const ReplayGame &game);
+
+// The scores, and each game watched from them, then the scores again as
+// they were left.
+template <typename Edges>
+static void show_scores()
+{
+    run_screen<ScoresScreen, typename Edges::Title>();
+    while (scores_playback_requested()) {
+        if (raced_ghost)
+            hide_ghost();
+        show_replay(scores_playback_game());
+        if (raced_ghost)
+            show_ghost(*raced_ghost);
+        quit_requested = false;
+        screen_done = false;
+        run_screen<ResumedScoresScreen, typename Edges::Title>();
+    }
+}
+
+// A game just played, offered to the best scores; its place, when it took
+// one, shown under its score.
+static void offer_to_scores()
+{
+    const ReplayGame &game = last_recorded_game();
+    const int rank = offer_finished_game(game, keep_scores);
+    if (rank > 0)
+        show_under_score(rank_line(rank, table_of(game.metadata, game.seed)));
+}
+
 // The intro once, then title, play and game over until the title menu asks
 // to quit; around the play screen's edge stands the pause, which keeps
 // paused ticks from reaching it (or the recorder).
@@ -81,9 +125,12 @@ static int play_games()
     run_screen<IntroScreen, typename Edges::Intro>();
     for (;;) {
         run_screen<TitleScreen, typename Edges::Title>();
-        // The controls card, then the menu again as it was left.
-        while (controls_requested) {
-            run_screen<ControlsScreen, typename Edges::Title>();
+        // The controls card or the scores, then the menu again as it was left.
+        while (controls_requested || scores_requested) {
+            if (controls_requested)
+                run_screen<ControlsScreen, typename Edges::Title>();
+            else
+                show_scores<Edges>();
             run_screen<ResumedTitleScreen, typename Edges::Title>();
         }
         if (quit_requested)
@@ -91,11 +138,14 @@ static int play_games()
         play_sweep();
         run_screen<PlayScreen, PausableEdge<typename Edges::Game>>();
         stop_sweep();
-        if constexpr (std::is_same_v<typename Edges::Game, RecordingEdge>)
+        if constexpr (std::is_same_v<typename Edges::Game, RecordingEdge>) {
             finish_recorded_game();
+            offer_to_scores();
+        }
         // Only a game whose time ran out earns the score screen; ESC skips it.
         if (screen_done)
             run_screen<GameOverScreen, typename Edges::Score>();
+        show_under_score("");
         quit_requested = false;
         screen_done = false;
         start_requested = false;
@@ -199,6 +249,8 @@ int game_main(int argc, char *argv[])
         }
     }
     const Settings settings = chosen_settings(cl);
+    // A scores file the game must not write is told now, before the window.
+    keep_scores = settings.keep_scores && check_scores_file_at_start();
     // The day's best races unless another ghost was asked for.
     const bool daily_ghost =
         cl.daily_day != 0 && cl.ghost.empty() && settings.daily_ghost && load_daily_ghost(day_file, ghost);
@@ -210,14 +262,20 @@ int game_main(int argc, char *argv[])
     release_exit_signals();
     if (cl.mode == RunMode::REPLAY)
         return show_replay(replay);
-    if (!cl.ghost.empty() || daily_ghost)
+    if (!cl.ghost.empty() || daily_ghost) {
         show_ghost(ghost);
+        raced_ghost = &ghost;
+    }
     if (settings.pause_when_unfocused)
         pause_when_unfocused();
     // The pad counts when the player wants one and start-up found one.
     show_on_controls_card(settings.input.keys, settings.input.gamepad && num_joysticks > 0);
     controls_key_free = !is_player_key(settings.input.keys, CONTROLS_KEY);
-    const bool recording = !cl.record_path.empty() || cl.daily_day != 0;
+    scores_key_free = !is_player_key(settings.input.keys, SCORES_KEY);
+    show_scores_hint(settings.keep_scores);
+    // Games are kept whole to be offered to the scores: recorded, in
+    // memory when there is no file.
+    const bool recording = !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores;
     if (!recording && !keys_driven())
         return cl.seed_chosen ? play_games<ChosenSeed<LibraryKeys>>() : play_games<LibraryKeys>();
     if (!recording)

@@ -9,6 +9,7 @@ bool quit_requested = false;
 bool screen_done = false;
 bool start_requested = false;
 bool controls_requested = false;
+bool scores_requested = false;
 bool esc_latch = false;
 
 void on_tick()

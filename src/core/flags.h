@@ -13,6 +13,7 @@ extern bool quit_requested;   // leave the screen; after the title menu, the pro
 extern bool screen_done;      // the screen ended on its own (intro over, time up)
 extern bool start_requested;  // the title menu chose START
 extern bool controls_requested;  // the title menu asked for the controls card
+extern bool scores_requested;    // the title menu asked for the scores
 
 // Shared by the screens so that ESC acts only on a fresh press; every
 // screen's enter sets it, so an ESC held from the screen before is ignored.

@@ -91,6 +91,7 @@ PadState read_pad(const PadControls &c, const PadState &before)
     s.east = button(PadButton::EAST);
     s.back = button(PadButton::BACK);
     s.start = button(PadButton::START);
+    s.north = button(PadButton::NORTH);
     return s;
 }
 

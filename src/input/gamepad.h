@@ -37,7 +37,7 @@ Push stick_push(const JOYSTICK_AXIS_INFO *x, const JOYSTICK_AXIS_INFO *y, const 
 // What the pad shows now, as of the library's last poll.
 struct PadState {
     Push left_stick, right_stick, dpad;
-    bool south = false, east = false, back = false, start = false;
+    bool south = false, east = false, back = false, start = false, north = false;
 };
 
 // The pad now; the sticks hold their pushes as `before` had them.

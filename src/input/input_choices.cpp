@@ -8,7 +8,7 @@ static const char *const ACTION_WORDS[ACTION_COUNT] = {
 };
 static const char *const PAD_AXIS_WORDS[PAD_AXIS_COUNT] = {"left-x", "left-y", "right-x",
                                                            "right-y", "dpad-x", "dpad-y"};
-static const char *const PAD_BUTTON_WORDS[PAD_BUTTON_COUNT] = {"south", "east", "back", "start"};
+static const char *const PAD_BUTTON_WORDS[PAD_BUTTON_COUNT] = {"south", "east", "back", "start", "north"};
 
 const char *action_word(Action action)
 {

@@ -26,6 +26,9 @@ constexpr std::array<int, ACTION_COUNT> DEFAULT_KEYS = {
 };
 // The Pause key pauses whatever the pause action's key is.
 constexpr int SECOND_PAUSE_KEY = KEY_PAUSE;
+// The key that opens the scores from the title menu; there the pad's
+// north button presses it too.
+constexpr int SCORES_KEY = KEY_H;
 
 // The settings' own word for each action: "body1-up", ..., "pause".
 const char *action_word(Action action);
@@ -33,8 +36,8 @@ const char *action_word(Action action);
 // The controls of a pad that can be moved to other axes or buttons.
 enum class PadAxis { LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y, DPAD_X, DPAD_Y };
 constexpr int PAD_AXIS_COUNT = 6;
-enum class PadButton { SOUTH, EAST, BACK, START };
-constexpr int PAD_BUTTON_COUNT = 4;
+enum class PadButton { SOUTH, EAST, BACK, START, NORTH };
+constexpr int PAD_BUTTON_COUNT = 5;
 // The library reads at most 15 axes and 32 buttons of a pad.
 constexpr int MAX_PAD_AXIS = 14;
 constexpr int MAX_PAD_BUTTON = 31;
@@ -49,7 +52,7 @@ struct InputChoices {
     // Raw axis and button numbers, as the kernel's joystick device numbers
     // them. The defaults are the common Linux gamepad drivers' layout.
     std::array<int, PAD_AXIS_COUNT> pad_axes = {0, 1, 3, 4, 6, 7};
-    std::array<int, PAD_BUTTON_COUNT> pad_buttons = {0, 1, 6, 7};
+    std::array<int, PAD_BUTTON_COUNT> pad_buttons = {0, 1, 6, 7, 3};
 };
 
 // An action whose chosen key went back to its default because another

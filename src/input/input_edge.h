@@ -6,6 +6,22 @@
 #include "core/loop_edge.h"
 #include "input/key_array_driver.h"
 
+// The edge of a run whose keyboard the library fills by itself: nothing,
+// until a game watched from the scores has switched the keyboard to
+// polling for good; from then on it is polled here.
+struct KeyboardEdge : PlainEdge {
+    static void before_update()
+    {
+        if (keyboard_needs_poll())
+            poll_keyboard();
+    }
+    static void before_draw()
+    {
+        if (keyboard_needs_poll())
+            poll_keyboard();
+    }
+};
+
 template <PadContext Context>
 struct InputEdge : PlainEdge {
     static void before_update() { drive_key_array(Context); }

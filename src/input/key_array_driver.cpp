@@ -15,6 +15,7 @@ struct KeyDriving {
     PadState pad_before;  // the sticks' pushes hold from one read to the next
     int pad_descriptor = -1;
     bool pause_down = false;  // as of the last drive, the Pause key aside
+    bool pad_north = false;   // as of the last read of the pad
     bool pause_toggle_seen = false;  // key[SECOND_PAUSE_KEY] at the last look
 };
 KeyDriving driving;
@@ -40,6 +41,7 @@ Push either(const Push &a, const Push &b)
 void lose_pad()
 {
     driving.pad = false;
+    driving.pad_north = false;
     driving.pad_before = PadState();
     std::fprintf(stderr, "vorlen: the gamepad was lost; the keyboard plays on alone\n");
 }
@@ -56,6 +58,7 @@ void add_pad(PadContext context, bool down[ACTION_COUNT])
     }
     const PadState pad = read_pad(driving.controls, driving.pad_before);
     driving.pad_before = pad;
+    driving.pad_north = pad.north;
     const Push left = either(pad.left_stick, pad.dpad);
     switch (context) {
     case PadContext::NONE:
@@ -94,6 +97,9 @@ void drive_keys(PadContext context)
         add_pad(context, down);
     for (int a = 0; a < DRIVEN_KEY_COUNT; ++a)
         key[DEFAULT_KEYS[a]] = down[a] ? 1 : 0;
+    // The scores key is no action's: the pad only adds its press to it.
+    if (driving.pad && context == PadContext::TITLE && driving.pad_north)
+        key[SCORES_KEY] = 1;
     driving.pause_down = down[(int)Action::PAUSE];
 }
 }  // namespace

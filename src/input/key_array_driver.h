@@ -13,7 +13,7 @@
 // every context but NONE the pad's east and back buttons are ESC.
 enum class PadContext {
     NONE,    // the intro: the keyboard alone
-    TITLE,   // left stick or D-pad: the menu's UP and DOWN; south or start: SPACE
+    TITLE,   // left stick or D-pad: the menu's UP and DOWN; south or start: SPACE; north: the scores key
     GAME,    // left stick or D-pad: body 1; right stick: body 2; start: pause
     SCORE,   // south: SPACE
     REPLAY,  // leaving only

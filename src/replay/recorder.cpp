@@ -219,6 +219,11 @@ void finish_recorded_game()
     keep_game();
 }
 
+const ReplayGame &last_recorded_game()
+{
+    return rec.game;
+}
+
 int end_recording()
 {
     if (rec.in_game)

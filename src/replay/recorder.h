@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/loop_edge.h"
+#include "replay/replay_file.h"
 
 // Looks at FILE before any window opens: "" when this run's games can be
 // added to it (a replay, an empty file, or nothing yet), else why not, worded
@@ -28,7 +29,8 @@ std::string prepare_recording(const std::string &path);
 std::string prepare_recording_too(const std::string &path);
 
 // Records every game from now on, each with the player's name (a valid
-// one, core/player_name.h); the keyboard switches to polling.
+// one, core/player_name.h); the keyboard switches to polling. Without
+// prepare_recording the games are kept in memory only (for the scores).
 void start_recording(const std::string &player_name = "");
 
 // The play screen's edge while recording: the ticks as usual, the keys
@@ -43,6 +45,10 @@ struct RecordingEdge : PlainEdge {
 // After the play screen has returned: adds the game (and any still waiting)
 // to FILE. A failed write is reported at once and the game goes on.
 void finish_recorded_game();
+
+// The game finish_recorded_game has just ended, whole: its keys,
+// checkpoints, metadata, ending and score.
+const ReplayGame &last_recorded_game();
 
 // The run is ending: a game still in progress is kept as interrupted, then,
 // when any game of the run is not in FILE, one line says how many. 0 when

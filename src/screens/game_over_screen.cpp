@@ -8,6 +8,13 @@
 #include "core/resources.h"
 #include "play/play_state.h"
 
+static std::string under_score;
+
+void show_under_score(const std::string &line)
+{
+    under_score = line;
+}
+
 void GameOverScreen::enter()
 {
     quit_requested = false;
@@ -37,4 +44,6 @@ void GameOverScreen::draw()
     textout_centre_ex(back_buffer, game_font, "your final score was:", 300, 50, white, -1);
     std::snprintf(score_text, sizeof score_text, "score:%d", score);
     textout_centre_ex(back_buffer, game_font, score_text, 300, 70, white, -1);
+    if (!under_score.empty())
+        textout_centre_ex(back_buffer, game_font, under_score.c_str(), 300, UNDER_SCORE_Y, white, -1);
 }

@@ -6,6 +6,7 @@
 #include "core/flags.h"
 #include "core/resources.h"
 #include "core/sound.h"
+#include "input/input_choices.h"
 
 std::int32_t menu_selection = 0;
 std::int32_t confirm_countdown = 0;
@@ -14,6 +15,8 @@ bool down_latch = false;
 bool space_latch = false;
 bool controls_latch = false;
 bool controls_key_free = true;
+bool scores_latch = false;
+bool scores_key_free = true;
 std::string title_note;
 
 static constexpr std::int32_t CONFIRM_TICKS = 40;
@@ -32,10 +35,12 @@ void TitleScreen::enter()
     down_latch = true;
     space_latch = true;
     controls_latch = true;
+    scores_latch = true;
     esc_latch = true;
     quit_requested = false;
     start_requested = false;
     controls_requested = false;
+    scores_requested = false;
 }
 
 void ResumedTitleScreen::enter()
@@ -47,7 +52,8 @@ void ResumedTitleScreen::enter()
 
 bool TitleScreen::is_finished()
 {
-    return (quit_requested || start_requested || controls_requested) && confirm_countdown == 0;
+    return (quit_requested || start_requested || controls_requested || scores_requested) &&
+           confirm_countdown == 0;
 }
 
 // With two entries either arrow just flips the highlight.
@@ -96,6 +102,11 @@ void TitleScreen::update()
     if (controls_down && !controls_latch && !quit_requested && !start_requested)
         controls_requested = true;
     controls_latch = controls_down;
+    // The scores likewise; the card first when both come in one tick.
+    const bool scores_down = scores_key_free && key[SCORES_KEY];
+    if (scores_down && !scores_latch && !quit_requested && !start_requested && !controls_requested)
+        scores_requested = true;
+    scores_latch = scores_down;
 }
 
 // The highlighted entry blinks with the countdown: shown on even values only.

@@ -12,11 +12,15 @@ extern bool up_latch;
 extern bool down_latch;
 extern bool space_latch;
 extern bool controls_latch;
+extern bool scores_latch;
 
 // The key that opens the controls card. A player who gives it to an action
 // gets that action instead, and game_main then clears controls_key_free.
 constexpr int CONTROLS_KEY = KEY_F1;
 extern bool controls_key_free;
+// Likewise the scores key (input_choices.h), which the pad's north button
+// presses on this menu.
+extern bool scores_key_free;
 
 // A line the run adds at the bottom left, under nothing else the title
 // draws ("daily 2026-12-16"); empty, the default, draws nothing.

@@ -61,7 +61,7 @@ std::string described(const Settings &s)
     out << " buttons";
     for (int b : s.input.pad_buttons)
         out << ' ' << b;
-    out << " name '" << s.player_name << "' daily-ghost " << s.daily_ghost;
+    out << " name '" << s.player_name << "' daily-ghost " << s.daily_ghost << " scores " << s.keep_scores;
     return out.str();
 }
 

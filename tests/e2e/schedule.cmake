@@ -16,6 +16,7 @@ set(vorlen_e2e_COST
   "^PauseWindow\\.RecordedGameWithPauses" 135
   "^GameCycle\\.GameRunToItsEnd" 70
   "^GameOverScreen\\." 70
+  "^ScoresWindow\\.AGameRunToItsEnd" 70
   "^ReplayWindow\\.GamesLeftWithEscape" 30
   "^UnderValgrind\\." 25)
 

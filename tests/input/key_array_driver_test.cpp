@@ -483,3 +483,38 @@ TEST_F(KeyArrayDriver, StartUpPollsTheKeyboardOnlyWhenTheKeysAreDriven)
 }
 
 }  // namespace
+
+namespace {
+
+// The pad's north button (raw button 3 unless the player moves it) presses
+// the scores key on the title menu, and nothing on any other screen.
+TEST_F(KeyArrayDriver, NorthPressesTheScoresKeyOnTheTitleOnly)
+{
+    const std::pair<PadContext, bool> contexts[] = {
+        {PadContext::TITLE, true},   {PadContext::GAME, false}, {PadContext::SCORE, false},
+        {PadContext::REPLAY, false}, {PadContext::NONE, false},
+    };
+    for (const auto &c : contexts) {
+        lay_out_common_pad();
+        set_up_key_driving(InputChoices(), true);
+        joy[0].button[3].b = 1;
+        drive_key_array(c.first);
+        EXPECT_EQ(key[SCORES_KEY] != 0, c.second) << (int)c.first;
+        EXPECT_EQ(driven_down(), std::set<int>{}) << (int)c.first;
+        // H itself is up, as the next poll of the keyboard would say.
+        key[SCORES_KEY] = 0;
+        joy[0].button[3].b = 0;
+        drive_key_array(c.first);
+        EXPECT_EQ(key[SCORES_KEY], 0) << "let go, " << (int)c.first;
+    }
+    // Moved to another button, north is that one.
+    InputChoices moved;
+    moved.pad_buttons[(int)PadButton::NORTH] = 2;
+    lay_out_common_pad();
+    set_up_key_driving(moved, true);
+    joy[0].button[2].b = 1;
+    drive_key_array(PadContext::TITLE);
+    EXPECT_NE(key[SCORES_KEY], 0);
+}
+
+}  // namespace

@@ -14,7 +14,7 @@ namespace layout {
 
 const FolderOrder SRC_FOLDER_ORDER = {
     {"app"},                        // the program's edge
-    {"screens", "replay", "input", "ghost"}, // menu screens, recorded games, the player's devices, ghosts
+    {"screens", "replay", "input", "ghost", "scores"}, // menu screens, recorded games, the player's devices, ghosts, best scores
     {"play"},                       // the play screen's rules, pair and view
     {"core"},                       // the shared ground
 };

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#include "scores/scores_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "core/file_reading.h"
+#include "core/kept_file.h"
+#include "replay/record_target.h"
+
+namespace {
+struct KeptScores {
+    bool refused = false;              // told once; nothing is kept for the rest of the run
+    std::string target;                // the file written, links at the path followed
+    std::vector<OfferedGame> pending;  // games a failed-for-now write still owes the file
+};
+KeptScores kept;
+}  // namespace
+
+std::string scores_file_path()
+{
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/vorlen/scores.vrp";
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/share/vorlen/scores.vrp";
+    return std::string();
+}
+
+static void refuse(const std::string &path, const std::string &why)
+{
+    std::fprintf(stderr, "vorlen: will not keep scores in %s: %s\n", path.c_str(), why.c_str());
+    kept.refused = true;
+    kept.pending.clear();
+}
+
+// The file's directory and those above it made as needed, each new one
+// for the player alone. "" or the problem.
+static std::string make_directories(const std::string &dir)
+{
+    struct stat st;
+    if (dir.empty() || stat(dir.c_str(), &st) == 0)
+        return "";
+    const std::string parent = directory_of(dir);
+    if (parent != dir) {
+        const std::string problem = make_directories(parent);
+        if (!problem.empty())
+            return problem;
+    }
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return with_errno("its directory " + dir + " cannot be made", errno);
+    return "";
+}
+
+// What is at PATH, looked at as --record looks at its file: "" or why the
+// game must leave it alone. A missing directory is no problem yet.
+static std::string place_problem(const std::string &path, std::string &target)
+{
+    target = path;
+    struct stat st;
+    if (stat(directory_of(path).c_str(), &st) != 0)
+        return "";
+    RecordTarget found;
+    std::vector<std::uint8_t> bytes;
+    const std::string problem = find_record_target(path, found, bytes);
+    if (!problem.empty())
+        return problem;
+    target = found.path;
+    ReplayContents contents;
+    return scores_file_problem(bytes, contents);
+}
+
+void start_keeping_scores_afresh()
+{
+    kept = KeptScores();
+}
+
+bool check_scores_file_at_start()
+{
+    const std::string path = scores_file_path();
+    if (path.empty()) {
+        refuse("$HOME/.local/share/vorlen/scores.vrp", "neither XDG_DATA_HOME nor HOME is an absolute path");
+        return false;
+    }
+    const std::string problem = place_problem(path, kept.target);
+    if (!problem.empty()) {
+        refuse(path, problem);
+        return false;
+    }
+    return true;
+}
+
+OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGame> &games)
+{
+    OfferResult result;
+    const std::string dir_problem = make_directories(directory_of(path));
+    if (!dir_problem.empty()) {
+        result.problem = dir_problem;
+        return result;
+    }
+    bool merged = false, changed = false;
+    std::string merge_problem;
+    const auto merge = [&](bool exists, const std::vector<std::uint8_t> &now, std::string &out) {
+        merged = true;
+        merge_problem = merge_offered_games(exists, now, games, out, result.ranks, changed);
+        if (!merge_problem.empty())
+            return merge_problem;
+        // Nothing entered: the file stays as it is, unwritten.
+        return changed ? std::string() : std::string("is unchanged");
+    };
+    const KeepOutcome out = rewrite_kept_file(path, MAX_REPLAY_FILE_BYTES, "a scores file", merge);
+    if (out.result == KeepResult::WRITTEN ||
+        (out.result == KeepResult::LEFT_ALONE && merged && merge_problem.empty() && !changed)) {
+        result.written = true;
+        return result;
+    }
+    result.ranks.assign(games.size(), 0);
+    result.refused = out.result != KeepResult::FAILED_FOR_NOW;
+    // The writer names the file first; the player's line has named it already.
+    result.problem = !merge_problem.empty() ? merge_problem
+                     : out.problem.rfind(path + " ", 0) == 0
+                         ? "the file " + out.problem.substr(path.size() + 1)
+                         : out.problem;
+    return result;
+}
+
+int offer_finished_game(const ReplayGame &game, bool keep_scores)
+{
+    if (!(keep_scores || game.metadata.mode == GameMode::DAILY))
+        return 0;
+    if (kept.refused || !may_enter_tables(game))
+        return 0;
+    const std::string path = scores_file_path();
+    if (path.empty())
+        return 0;
+    // A daily game in a run that keeps no other scores: the file is looked
+    // at now, as it would have been at the start.
+    if (kept.target.empty() && !check_scores_file_at_start())
+        return 0;
+    kept.pending.push_back(offered_game(game));
+    const OfferResult result = offer_games_to(kept.target, kept.pending);
+    if (result.written) {
+        const int rank = result.ranks.back();
+        kept.pending.clear();
+        return rank;
+    }
+    if (result.refused) {
+        refuse(path, result.problem);
+        return 0;
+    }
+    std::fprintf(stderr, "vorlen: warning: this game's score is not kept in %s yet: %s\n", path.c_str(),
+                 result.problem.c_str());
+    return 0;
+}
+
+void read_scores_for_screen(ScoresOnScreen &scores, std::uint32_t today)
+{
+    scores.bytes.clear();
+    ReplayContents contents;
+    const std::string path = scores_file_path();
+    if (path.empty() ||
+        !read_regular_file(path.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", scores.bytes).empty() ||
+        !scores_file_problem(scores.bytes, contents).empty()) {
+        scores.bytes.clear();
+        contents = ReplayContents();
+    }
+    scores.tables = screen_tables(contents, today);
+}
+
+bool scores_game(const ScoresOnScreen &scores, std::size_t number, ReplayGame &out)
+{
+    ReplayContents contents;
+    if (number == 0 || !scores_file_problem(scores.bytes, contents).empty() || number > contents.game_count)
+        return false;
+    GameCursor cursor = first_game(contents);
+    for (std::size_t i = 1; i < number; ++i)
+        next_game(cursor);
+    copy_game(next_game(cursor), out);
+    return true;
+}
+
+std::string rank_line(int rank, const TableKey &key)
+{
+    return "best " + std::to_string(rank) + " of " + table_name(key);
+}

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "screens/scores_screen.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "core/daily_challenge.h"
+#include "core/flags.h"
+#include "core/resources.h"
+#include "scores/scores_file.h"
+
+namespace {
+struct Shown {
+    ScoresOnScreen scores;
+    std::size_t table = 0;
+    std::size_t row = 0;
+    bool closed = false;
+    bool playback = false;
+    ReplayGame game;
+    bool up_latch = false, down_latch = false, left_latch = false, right_latch = false, space_latch = false;
+};
+Shown shown;
+bool keeping = false;
+}  // namespace
+
+// What fits one row of the 16-pixel font: the name gets the room left.
+constexpr std::size_t NAME_COLUMNS = 18;
+
+void show_scores_hint(bool keeping_scores)
+{
+    keeping = keeping_scores;
+}
+
+// The name as the font can draw it: each character not in plain ASCII
+// shown as '?', cut to its column.
+static std::string drawable_name(const std::string &name)
+{
+    std::string out;
+    for (std::size_t i = 0; i < name.size() && out.size() < NAME_COLUMNS; ++i) {
+        const unsigned char c = (unsigned char)name[i];
+        if (c >= 0x20 && c < 0x7f)
+            out.push_back((char)c);
+        else if ((c & 0xc0) != 0x80)  // a character's first byte
+            out.push_back('?');
+    }
+    return out;
+}
+
+std::string score_row_text(std::size_t rank, std::int32_t score, const std::string &name,
+                           std::int64_t started)
+{
+    char row[80];
+    std::snprintf(row, sizeof row, "%2zu %5d %-18s %s", rank, (int)score, drawable_name(name).c_str(),
+                  challenge_day_text(utc_day_of(started)).c_str());
+    return row;
+}
+
+static void set_latches()
+{
+    // Keys still held from the screen before count only once let go.
+    shown.up_latch = shown.down_latch = shown.left_latch = shown.right_latch = shown.space_latch = true;
+    esc_latch = true;
+}
+
+void ScoresScreen::enter()
+{
+    read_scores_for_screen(shown.scores, utc_today());
+    shown.table = 0;
+    shown.row = 0;
+    shown.closed = false;
+    shown.playback = false;
+    scores_requested = false;
+    set_latches();
+}
+
+void ResumedScoresScreen::enter()
+{
+    shown.closed = false;
+    shown.playback = false;
+    set_latches();
+}
+
+bool ScoresScreen::is_finished()
+{
+    return shown.closed;
+}
+
+static bool fresh_press(int scancode, bool &latch)
+{
+    const bool down = key[scancode] != 0;
+    const bool fresh = down && !latch;
+    latch = down;
+    return fresh;
+}
+
+static std::size_t rows_shown()
+{
+    return shown.scores.tables[shown.table].entries.size();
+}
+
+void ScoresScreen::update()
+{
+    if (shown.closed)
+        return;
+    if (fresh_press(KEY_ESC, esc_latch)) {
+        shown.closed = true;
+        return;
+    }
+    const std::size_t tables = shown.scores.tables.size();
+    if (fresh_press(KEY_UP, shown.up_latch) && shown.row > 0)
+        --shown.row;
+    if (fresh_press(KEY_DOWN, shown.down_latch) && shown.row + 1 < rows_shown())
+        ++shown.row;
+    if (fresh_press(KEY_LEFT, shown.left_latch)) {
+        shown.table = (shown.table + tables - 1) % tables;
+        shown.row = 0;
+    }
+    if (fresh_press(KEY_RIGHT, shown.right_latch)) {
+        shown.table = (shown.table + 1) % tables;
+        shown.row = 0;
+    }
+    if (fresh_press(KEY_SPACE, shown.space_latch) && shown.row < rows_shown()) {
+        const ScoreEntry &entry = shown.scores.tables[shown.table].entries[shown.row];
+        if (scores_game(shown.scores, entry.game_number, shown.game)) {
+            shown.playback = true;
+            shown.closed = true;
+        }
+    }
+}
+
+static void centred(const char *text, int y)
+{
+    textout_centre_ex(back_buffer, game_font, text, SCREEN_W_PX / 2, y, white, -1);
+}
+
+void ScoresScreen::draw()
+{
+    blit(background_bmp, back_buffer, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
+    const ScoreTable &table = shown.scores.tables[shown.table];
+    // The heading as the controls card has its own.
+    const std::string heading = " " + table_name(table.key) + " ";
+    textout_centre_ex(back_buffer, game_font, heading.c_str(), SCREEN_W_PX / 2, SCORES_HEADING_Y, black,
+                      white);
+    if (table.entries.empty())
+        centred("no games kept yet", SCORES_FIRST_ROW_Y);
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+        const ScoreEntry &e = table.entries[i];
+        const std::string row = score_row_text(i + 1, e.score, e.name, e.started);
+        const int y = SCORES_FIRST_ROW_Y + (int)i * SCORES_ROW_STEP;
+        if (i == shown.row)
+            textout_ex(back_buffer, game_font, row.c_str(), SCORES_ROW_X, y, black, white);
+        else
+            textout_ex(back_buffer, game_font, row.c_str(), SCORES_ROW_X, y, white, -1);
+    }
+    if (!keeping)
+        centred("set keep-scores = yes to keep scores", SCORES_HINT_Y);
+    if (shown.scores.tables.size() > 1)
+        centred("LEFT, RIGHT: other tables", SCORES_FOOTER_Y - SCORES_ROW_STEP);
+    centred(table.entries.empty() ? "ESC: back" : "SPACE: watch  ESC: back", SCORES_FOOTER_Y);
+}
+
+bool scores_playback_requested()
+{
+    return shown.playback;
+}
+
+const ReplayGame &scores_playback_game()
+{
+    return shown.game;
+}
+
+std::size_t scores_table_shown()
+{
+    return shown.table;
+}
+
+std::size_t scores_row_highlighted()
+{
+    return shown.row;
+}
+
+std::size_t scores_table_count()
+{
+    return shown.scores.tables.size();
+}

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+// The best scores in a real window and on disk: H on the title shows the
+// tables of a prepared scores file, LEFT and RIGHT change table, SPACE
+// plays an entry back and ESC goes back, to the table and then to the
+// title as it was; without keep-scores a line says how to keep them. Runs
+// offering games into one file at the same moment all keep theirs, and a
+// game that runs to its end lands in the file with its place shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/daily_challenge.h"
+#include "e2e/desktop_steps.h"
+#include "e2e/expected_frame.h"
+#include "e2e/fake_pad.h"
+#include "e2e/game_steps.h"
+#include "e2e/replay_support.h"
+#include "e2e/window_harness.h"
+#include "e2e/window_test.h"
+#include "replay/replay_file.h"
+
+using namespace e2e;
+
+namespace {
+
+const Ms STEP_LIMIT(15000);
+
+std::string fixture(const char *name)
+{
+    return source_dir() + "/tests/replay/fixtures/" + name;
+}
+
+// One run of the offer helper; its place or -1.
+int offer(const std::string &scores, const char *fixture_name, int game, const std::string &mode,
+          long long started, const std::string &name)
+{
+    const CommandResult r = run_command({VORLEN_SCORES_OFFER, scores, fixture(fixture_name),
+                                         std::to_string(game), mode, std::to_string(started), name},
+                                        {}, Ms(30000));
+    return r.status == 0 ? std::atoi(r.output.c_str()) : -1;
+}
+
+struct Row {
+    const char *text;
+};
+
+// The scores screen as it should be drawn: heading, rows (the first
+// highlighted), the line without keep-scores, the footer.
+Screenshot scores_frame(const char *heading, const std::vector<const char *> &rows, std::size_t highlighted,
+                        bool hint, bool more_tables)
+{
+    return render_expected([&](BITMAP *bmp) {
+        const int white = makecol(255, 255, 255);
+        const int black = makecol(0, 0, 0);
+        FONT *font = asset_font();
+        blit(asset_bitmap("bmp/background.bmp"), bmp, 0, 0, 0, 0, 640, 480);
+        textout_centre_ex(bmp, font, heading, 320, 20, black, white);
+        if (rows.empty())
+            textout_centre_ex(bmp, font, "no games kept yet", 320, 64, white, -1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i == highlighted)
+                textout_ex(bmp, font, rows[i], 16, 64 + 24 * (int)i, black, white);
+            else
+                textout_ex(bmp, font, rows[i], 16, 64 + 24 * (int)i, white, -1);
+        }
+        if (hint)
+            textout_centre_ex(bmp, font, "set keep-scores = yes to keep scores", 320, 340, white, -1);
+        if (more_tables)
+            textout_centre_ex(bmp, font, "LEFT, RIGHT: other tables", 320, 428, white, -1);
+        textout_centre_ex(bmp, font, rows.empty() ? "ESC: back" : "SPACE: watch  ESC: back", 320, 452, white,
+                          -1);
+    });
+}
+
+std::function<bool(const Screenshot &)> same_as(const Screenshot &expected)
+{
+    return [expected](const Screenshot &s) { return s.count_differences(expected) == 0; };
+}
+
+GameOptions game_with(const std::string &scratch, const std::string &settings)
+{
+    const std::string config = scratch + "/config";
+    std::filesystem::create_directories(config + "/vorlen");
+    write_file(config + "/vorlen/vorlen.cfg", settings);
+    GameOptions options;
+    options.args = {"--window"};
+    options.extra_env = {"XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + scratch + "/data"};
+    for (const std::string &e : FakePad::no_pad_env())
+        options.extra_env.push_back(e);
+    return options;
+}
+
+using ScoresWindow = WindowTest;
+
+TEST_F(ScoresWindow, HShowsTheTablesAndSpaceWatchesAGame)
+{
+    draw_step_pictures();
+    const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
+    std::filesystem::create_directories(h.scratch() + "/data/vorlen");
+    ASSERT_EQ(offer(scores, "every_key.vrp", 1, "random", 1767100000, "ann"), 1);
+    ASSERT_EQ(offer(scores, "every_key.vrp", 2, "random", 1767000000, "bea"), 1);
+    ASSERT_EQ(offer(scores, "daily.vrp", 1, "20260102", 1767200000, "cy"), 1);
+    const std::vector<const char *> random_rows = {" 1   135 bea                2025-12-29",
+                                                   " 2   105 ann                2025-12-30"};
+    const Screenshot random_table = scores_frame(" random games ", random_rows, 0, false, true);
+    const Screenshot second_row = scores_frame(" random games ", random_rows, 1, false, true);
+    const Screenshot daily_table =
+        scores_frame(" daily 2026-01-02 ", {" 1   164 cy                 2025-12-31"}, 0, false, true);
+
+    ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\n"))) << game_output();
+    ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();
+    const Screenshot title = h.screenshot();
+
+    ASSERT_TRUE(press_until(h, "h", same_as(random_table), STEP_LIMIT, Ms(100)))
+        << "no random table; last picture kept at " << keep_shot(h.screenshot(), "scores_random")
+        << game_output();
+    ASSERT_TRUE(press_until(h, "Down", same_as(second_row), STEP_LIMIT, Ms(100)))
+        << keep_shot(h.screenshot(), "scores_down");
+    ASSERT_TRUE(press_until(h, "Right", same_as(daily_table), STEP_LIMIT, Ms(100)))
+        << keep_shot(h.screenshot(), "scores_daily");
+    ASSERT_TRUE(press_until(h, "Left", same_as(random_table), STEP_LIMIT, Ms(100)))
+        << keep_shot(h.screenshot(), "scores_back_left");
+
+    // The highlighted game plays as --replay shows it, and ESC leaves it
+    // for the table as it was.
+    const auto playing = [&](const Screenshot &s) {
+        return shows_play(s) && s.count_differences(random_table) > 0;
+    };
+    ASSERT_TRUE(press_until(h, "space", playing, STEP_LIMIT, Ms(100)))
+        << "no game played back; last picture kept at " << keep_shot(h.screenshot(), "scores_playback");
+    ASSERT_TRUE(press_until(h, "Escape", same_as(random_table), STEP_LIMIT, Ms(100)))
+        << "the table did not come back; last picture kept at "
+        << keep_shot(h.screenshot(), "scores_after_playback") << game_output();
+
+    ASSERT_TRUE(press_until(h, "Escape", same_as(title), STEP_LIMIT, Ms(100)))
+        << "the title did not come back as it was; last picture kept at "
+        << keep_shot(h.screenshot(), "scores_title_after") << game_output();
+    std::this_thread::sleep_for(Ms(300));
+    EXPECT_TRUE(h.game_running()) << game_output();
+    EXPECT_EQ(h.screenshot().count_differences(title), 0);
+    h.hold_key("Escape");
+    EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
+    EXPECT_EQ(h.game_stderr().find("vorlen:"), std::string::npos) << game_output();
+}
+
+// Without keep-scores the screen says how to keep them, and still shows
+// the daily tables there are.
+TEST_F(ScoresWindow, WithoutKeepScoresALineSaysHow)
+{
+    draw_step_pictures();
+    const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
+    std::filesystem::create_directories(h.scratch() + "/data/vorlen");
+    ASSERT_EQ(offer(scores, "daily.vrp", 1, "20260102", 1767200000, "cy"), 1);
+    const std::string before = read_file(scores);
+    const Screenshot empty_random = scores_frame(" random games ", {}, 0, true, true);
+    const Screenshot daily_table =
+        scores_frame(" daily 2026-01-02 ", {" 1   164 cy                 2025-12-31"}, 0, true, true);
+
+    ASSERT_TRUE(h.start_game(game_with(h.scratch(), ""))) << game_output();
+    ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();
+    ASSERT_TRUE(press_until(h, "h", same_as(empty_random), STEP_LIMIT, Ms(100)))
+        << "last picture kept at " << keep_shot(h.screenshot(), "scores_hint") << game_output();
+    ASSERT_TRUE(press_until(h, "Right", same_as(daily_table), STEP_LIMIT, Ms(100)))
+        << keep_shot(h.screenshot(), "scores_hint_daily");
+    ASSERT_TRUE(press_until(h, "Escape", shows_start_highlighted, STEP_LIMIT, Ms(100)));
+    h.hold_key("Escape");
+    EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
+    EXPECT_EQ(read_file(scores), before);
+}
+
+// Runs that offer their games at the same moment all keep them: rounds of
+// two to four runs, each round's games a daily table of its own, the file
+// checked whole at the end by the game itself.
+TEST_F(ScoresWindow, RunsOfferingAtOnceKeepEveryGame)
+{
+    const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
+    std::filesystem::create_directories(h.scratch() + "/data/vorlen");
+    const std::int64_t first_day = days_since_1970(20260101);
+    std::size_t offered = 0;
+    for (int round = 0; round < 50; ++round) {
+        const int runs = 2 + round % 3;
+        const std::uint32_t day = day_from_days_since_1970(first_day + round);
+        std::vector<int> ranks((std::size_t)runs, -1);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < runs; ++i)
+            threads.emplace_back([&, i] {
+                ranks[(std::size_t)i] = offer(scores, "daily.vrp", 1, std::to_string(day), 1767000000 + i,
+                                              "p" + std::to_string(i));
+            });
+        for (std::thread &t : threads)
+            t.join();
+        offered += (std::size_t)runs;
+        for (int i = 0; i < runs; ++i)
+            EXPECT_GE(ranks[(std::size_t)i], 1) << "round " << round << " run " << i;
+        ReplayFile file;
+        ASSERT_EQ(read_replay_file(scores.c_str(), file), "") << "round " << round;
+        ASSERT_EQ(file.games.size(), offered) << "round " << round;
+        std::vector<std::int64_t> starts;
+        for (const ReplayGame &g : file.games)
+            if (g.metadata.day == day)
+                starts.push_back(g.metadata.started);
+        std::vector<std::int64_t> expected;
+        for (int i = 0; i < runs; ++i)
+            expected.push_back(1767000000 + i);
+        EXPECT_EQ(starts, expected) << "round " << round << ": equal scores, the earlier game first";
+    }
+    const CliRun check = run_game_cli({"--check-replay", scores}, Ms(120000));
+    EXPECT_TRUE(check.result.exited_with(0)) << describe(check);
+    EXPECT_EQ(lines_of(check.out).size(), offered);
+}
+
+// A whole game with keep-scores: its place under its score, and the game
+// itself in the file, which checks out.
+TEST_F(ScoresWindow, AGameRunToItsEndLandsInTheFile)
+{
+    draw_step_pictures();
+    ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\nplayer-name = dee\n")))
+        << game_output();
+    ASSERT_TRUE(reach_game_over(h, STEP_LIMIT))
+        << keep_shot(h.screenshot(), "scores_no_game_over") << game_output();
+    const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
+    ReplayFile file;
+    ASSERT_EQ(read_replay_file(scores.c_str(), file), "") << game_output();
+    ASSERT_EQ(file.games.size(), 1u);
+    const ReplayGame &game = file.games[0];
+    EXPECT_EQ(game.ending, GameEnding::TIME_UP);
+    EXPECT_EQ(game.metadata.mode, GameMode::RANDOM);
+    EXPECT_EQ(game.metadata.name, "dee");
+    const Screenshot expected = render_expected([&](BITMAP *bmp) {
+        const int white = makecol(255, 255, 255);
+        clear_to_color(bmp, makecol(0, 0, 0));
+        textout_centre_ex(bmp, asset_font(), "your final score was:", 300, 50, white, -1);
+        textout_centre_ex(bmp, asset_font(), ("score:" + std::to_string(game.score)).c_str(), 300, 70, white,
+                          -1);
+        textout_centre_ex(bmp, asset_font(), "best 1 of random games", 300, 90, white, -1);
+    });
+    EXPECT_TRUE(h.wait_for(same_as(expected), Ms(4000)).found)
+        << "last picture kept at " << keep_shot(h.screenshot(), "scores_game_over") << game_output();
+    const CliRun check = run_game_cli({"--check-replay", scores});
+    EXPECT_TRUE(check.result.exited_with(0)) << describe(check);
+    h.hold_key("space");
+    ASSERT_TRUE(h.wait_for(shows_start_highlighted, STEP_LIMIT).found) << game_output();
+    h.hold_key("Escape");
+    EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// The scores file of a run: where it is, the folders made for it, which
+// games are offered, and a file the game must not write left exactly as it
+// was, the player told once and the run going on.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "scores/scores_file.h"
+#include "support/scoped_env.h"
+#include "support/scratch_files.h"
+
+namespace {
+
+ReplayGame finished_game(GameMode mode, std::int32_t score, std::int64_t started)
+{
+    ReplayGame g;
+    g.seed = 99;
+    g.keys.assign(2, 0);
+    g.end_tick = 2;
+    g.score = score;
+    g.has_metadata = true;
+    g.metadata.mode = mode;
+    g.metadata.day = mode == GameMode::DAILY ? 20261216 : 0;
+    g.metadata.started = started;
+    g.metadata.name = "bo";
+    return g;
+}
+
+std::size_t games_in(const std::string &path)
+{
+    ReplayFile file;
+    return read_replay_file(path.c_str(), file).empty() ? file.games.size() : 0;
+}
+
+class ScoresFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.ok());
+        start_keeping_scores_afresh();
+    }
+    void TearDown() override { start_keeping_scores_afresh(); }
+    ScratchDir dir;
+};
+
+TEST_F(ScoresFile, PathFollowsXdgDataHomeThenHome)
+{
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/data/x");
+        EXPECT_EQ(scores_file_path(), "/data/x/vorlen/scores.vrp");
+    }
+    ScopedEnv home("HOME", "/home/p");
+    for (const char *xdg_value : {(const char *)nullptr, "relative/dir", ""}) {
+        ScopedEnv xdg("XDG_DATA_HOME", xdg_value);
+        EXPECT_EQ(scores_file_path(), "/home/p/.local/share/vorlen/scores.vrp")
+            << (xdg_value ? xdg_value : "unset");
+    }
+}
+
+// Which games are offered: time up, and kept scores or a daily game.
+TEST_F(ScoresFile, OffersWhatThePlayerAskedFor)
+{
+    ScopedEnv xdg("XDG_DATA_HOME", (dir / "data").c_str());
+    const std::string path = dir / "data/vorlen/scores.vrp";
+    struct Case {
+        const char *what;
+        GameMode mode;
+        GameEnding ending;
+        bool keep_scores;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"random game, scores not kept", GameMode::RANDOM, GameEnding::TIME_UP, false, false},
+        {"seed game, scores not kept", GameMode::CHOSEN_SEED, GameEnding::TIME_UP, false, false},
+        {"daily game, scores not kept", GameMode::DAILY, GameEnding::TIME_UP, false, true},
+        {"random game left with ESC", GameMode::RANDOM, GameEnding::LEFT_WITH_ESC, true, false},
+        {"interrupted daily game", GameMode::DAILY, GameEnding::INTERRUPTED, true, false},
+        {"random game, scores kept", GameMode::RANDOM, GameEnding::TIME_UP, true, true},
+        {"seed game, scores kept", GameMode::CHOSEN_SEED, GameEnding::TIME_UP, true, true},
+    };
+    std::size_t expected = 0;
+    for (const Case &c : cases) {
+        ReplayGame g = finished_game(c.mode, 5, 100);
+        g.ending = c.ending;
+        const int rank = offer_finished_game(g, c.keep_scores);
+        expected += c.kept ? 1 : 0;
+        EXPECT_EQ(rank, c.kept ? 1 : 0) << c.what;
+        EXPECT_EQ(games_in(path), expected) << c.what;
+    }
+    // The folders made for the file are the player's alone.
+    struct stat st;
+    ASSERT_EQ(stat((dir / "data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((dir / "data/vorlen").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Files the game must not write: each left as it was, byte for byte and
+// inode for inode; one line at the start or at the first offer, none after.
+TEST_F(ScoresFile, ANoScoresFileIsLeftAsItWasAndToldOnce)
+{
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    const std::string path = dir / "vorlen/scores.vrp";
+    ASSERT_EQ(mkdir((dir / "vorlen").c_str(), 0700), 0);
+    std::string good;
+    {
+        ReplayFile f;
+        f.games.push_back(finished_game(GameMode::RANDOM, 3, 1));
+        good = encode_replay(f);
+    }
+    ReplayFile older;
+    older.games.push_back(finished_game(GameMode::RANDOM, 3, 1));
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool checked_at_start;  // else the first offer finds it
+    };
+    const Case cases[] = {
+        {"notes", "my notes\n", true},
+        {"a replay cut short", good.substr(0, good.size() - 1), true},
+        {"a version 2 replay", encode_replay(older, 2), true},
+        {"damaged after the start", "garbage", false},
+    };
+    for (const Case &c : cases) {
+        start_keeping_scores_afresh();
+        std::remove(path.c_str());
+        if (c.checked_at_start)
+            ASSERT_TRUE(put_file(path, c.bytes));
+        else
+            ASSERT_TRUE(put_file(path, good));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(check_scores_file_at_start(), !c.checked_at_start) << c.what;
+        if (!c.checked_at_start) {
+            ASSERT_TRUE(put_file(path, c.bytes));
+        }
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 50 + i, 2), true), 0) << c.what;
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(file_bytes(path), c.bytes) << c.what;
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        EXPECT_EQ(out.rfind("vorlen: will not keep scores in " + path + ": ", 0), 0u)
+            << c.what << ": " << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ": " << out;
+    }
+}
+
+TEST_F(ScoresFile, ADirectoryInItsPlaceIsToldAtTheStart)
+{
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    ASSERT_EQ(mkdir((dir / "vorlen").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir / "vorlen/scores.vrp").c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(check_scores_file_at_start());
+    EXPECT_EQ(offer_finished_game(finished_game(GameMode::DAILY, 5, 1), true), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vorlen: will not keep scores in " + dir.path() + "/vorlen/scores.vrp: it is a directory\n");
+}
+
+// A full disk: told, and the game is kept with the next one.
+TEST_F(ScoresFile, AWriteThatFailsForNowIsTriedAgainWithTheNextGame)
+{
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why_not();
+    ScopedEnv xdg("XDG_DATA_HOME", (disk / "data").c_str());
+    const std::string path = disk / "data/vorlen/scores.vrp";
+    ASSERT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 5, 1), true), 1);
+    ASSERT_TRUE(disk.fill("filler"));
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 9, 2), true), 0);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("is not kept in " + path + " yet"), std::string::npos) << told;
+    }
+    EXPECT_EQ(games_in(path), 1u);
+    std::remove((disk / "filler").c_str());
+    EXPECT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 7, 3), true), 2);
+    EXPECT_EQ(games_in(path), 3u);
+}
+
+}  // namespace
