@@ -56,7 +56,7 @@ for build in "${builds[@]}"; do
     start=$SECONDS
     # Release-like flags, as a distribution builds the game; only the two
     # programs this needs.
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_TESTING=OFF \
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_TESTING=OFF -DVORLEN_BUILD_BOARD=OFF \
         "${launcher[@]}" "${configure[@]}" >"$dir.log" 2>&1 ||
         { cat "$dir.log" >&2; exit 1; }
     cmake --build "$dir" --target vorlen make_replays -j 2 >>"$dir.log" 2>&1 ||

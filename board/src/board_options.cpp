@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "board_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
+                           "The vorlen daily challenge's score board: takes replay files over HTTP,\n"
+                           "plays each game again, and ranks the games of today's and yesterday's\n"
+                           "challenge by name.\n"
+                           "\n"
+                           "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080; port 0 picks\n"
+                           "                       a free port); prints 'vorlen-board: listening on\n"
+                           "                       ADDR:PORT' on standard error when ready\n"
+                           "  --database DB        an SQLite file, or a postgresql:// URL (default\n"
+                           "                       $STATE_DIRECTORY/board.sqlite when STATE_DIRECTORY is\n"
+                           "                       set, else ./board.sqlite)\n"
+                           "  --max-body BYTES     the largest upload taken (default 1048576)\n"
+                           "  --max-games N        the most games one upload may hold (default 100)\n"
+                           "  --rate-limit N       uploads a minute from one address (default 30)\n"
+                           "  --timeout SECONDS    how long one read or write of a connection may wait\n"
+                           "                       (default 10)\n"
+                           "  --workers N          connections served at once (default 8)\n"
+                           "  --queue N            connections waiting for a worker (default 64)\n"
+                           "  --now SECONDS        for tests only: the board's clock stands still at\n"
+                           "                       this UTC time (seconds since 1970)\n"
+                           "  --help               print this help and exit\n"
+                           "  --version            print the version and exit\n";
+
+void print_board_help(std::FILE *out)
+{
+    std::fputs(HELP, out);
+}
+
+void print_board_version(std::FILE *out)
+{
+    std::fprintf(out, "vorlen-board %s\n", VORLEN_VERSION);
+}
+
+static bool whole_number(const std::string &text, long long low, long long high, long long &value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value >= low && value <= high &&
+           !std::isspace((unsigned char)text[0]);
+}
+
+// ADDR:PORT, ADDR an IPv4 address or name, or [IPv6].
+static bool parse_listen(const std::string &text, std::string &host, int &port)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    long long value = 0;
+    if (!whole_number(text.substr(colon + 1), 0, 65535, value))
+        return false;
+    port = (int)value;
+    return true;
+}
+
+BoardOptions parse_board_options(int argc, char **argv, const char *state_directory)
+{
+    BoardOptions o;
+    o.database = state_directory && *state_directory ? std::string(state_directory) + "/board.sqlite"
+                                                     : std::string("./board.sqlite");
+    for (int i = 1; i < argc && o.error.empty(); ++i) {
+        std::string name = argv[i], value;
+        const std::size_t equals = name.find('=');
+        const bool inline_value = name.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inline_value) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        if (name == "--help" || name == "--version") {
+            if (inline_value)
+                o.error = name + " takes no value";
+            (name == "--help" ? o.help : o.version) = true;
+            continue;
+        }
+        static const char *const WITH_VALUE[] = {"--listen",    "--database",   "--max-body",
+                                                 "--max-games", "--rate-limit", "--timeout",
+                                                 "--workers",   "--queue",      "--now"};
+        bool known = false;
+        for (const char *option : WITH_VALUE)
+            known = known || name == option;
+        if (!known) {
+            o.error = "unknown option " + name;
+            break;
+        }
+        if (!inline_value) {
+            if (i + 1 >= argc) {
+                o.error = name + " needs a value";
+                break;
+            }
+            value = argv[++i];
+        }
+        long long number = 0;
+        const auto number_in = [&](long long low, long long high) {
+            if (!whole_number(value, low, high, number))
+                o.error = name + " takes a whole number from " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", not '" + value + "'";
+            return o.error.empty();
+        };
+        if (name == "--listen") {
+            if (!parse_listen(value, o.host, o.port))
+                o.error = "--listen takes ADDR:PORT, not '" + value + "'";
+        } else if (name == "--database") {
+            if (value.empty())
+                o.error = "--database needs a file or a URL";
+            o.database = value;
+        } else if (name == "--max-body") {
+            if (number_in(1, 64ll << 20))
+                o.max_body = (std::size_t)number;
+        } else if (name == "--max-games") {
+            if (number_in(1, 100000))
+                o.max_games = (std::size_t)number;
+        } else if (name == "--rate-limit") {
+            if (number_in(1, 1000000000))
+                o.uploads_per_minute = (double)number;
+        } else if (name == "--timeout") {
+            if (number_in(1, 3600))
+                o.timeout_seconds = (int)number;
+        } else if (name == "--workers") {
+            if (number_in(1, 256))
+                o.workers = (std::size_t)number;
+        } else if (name == "--queue") {
+            if (number_in(1, 65536))
+                o.queue = (std::size_t)number;
+        } else if (name == "--now") {
+            if (number_in(0, 253402300799ll)) {
+                o.fixed_clock = true;
+                o.now = number;
+            }
+        }
+    }
+    return o;
+}

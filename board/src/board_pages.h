@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the board answers with, drawn from the storage: JSON for the API,
+// HTML (no script; works in any browser) for people.
+#include <cstdint>
+#include <string>
+
+#include "game_intake.h"
+#include "storage.h"
+
+// Rows a table shows at most.
+constexpr std::size_t TABLE_ROWS = 500;
+
+// {"day": "YYYY-MM-DD", "table": [{"rank", "name", "score", "time", "id"}]}
+std::string day_json(Storage &storage, std::uint32_t day);
+
+// The page of DAY's table; `today` marks it as today's, `base_url` (e.g.
+// "http://host:8080") goes into the curl example.
+std::string day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url);
+
+// The page answering an upload through the form.
+std::string upload_page(const UploadVerdict &verdict);
+
+// A page holding one sentence (errors of the page's routes).
+std::string message_page(const std::string &title, const std::string &sentence);
+
+// "YYYY-MM-DDTHH:MM:SSZ" of a UTC moment.
+std::string iso_utc(std::int64_t seconds);
+
+// The inline SVG of a day's score distribution ("" when it has no games).
+std::string score_histogram_svg(const std::vector<std::int32_t> &sorted_scores);

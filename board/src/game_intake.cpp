@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "game_intake.h"
+
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "core/daily_challenge.h"
+#include "json_text.h"
+#include "play_key.h"
+#include "replay/replay_check.h"
+#include "replay/replay_file.h"
+
+// The game's rules keep their state in globals (the play screen, the pair,
+// the C library's rand()), so one game is re-run at a time in the process.
+static std::mutex rules_in_use;
+
+static std::string refusal(const GameInFile &game, std::uint16_t version, std::uint32_t today,
+                           const IntakeLimits &limits)
+{
+    if (!game.has_metadata) {
+        if (version < FIRST_METADATA_VERSION)
+            return "the game was recorded without its player and day (replay version " +
+                   std::to_string(version) + ")";
+        return "the game was recorded without its player and day";
+    }
+    if (game.rules != RULES_VERSION)
+        return "the game was played under other rules (version " + std::to_string(game.rules) + ")";
+    if (game.mode != GameMode::DAILY)
+        return "the game is not a daily challenge";
+    if (game.name_length == 0)
+        return "the game carries no player's name";
+    if (!is_challenge_day(game.day))
+        return "the game's challenge day is not a date";
+    const std::uint32_t yesterday = day_from_days_since_1970(days_since_1970(today) - 1);
+    if (game.day != today && game.day != yesterday)
+        return "the game was played on " + challenge_day_text(game.day) + ", not today's challenge";
+    if (game.seed != daily_seed(game.day))
+        return "the game's seed is not the challenge's of " + challenge_day_text(game.day);
+    if (game.ending == GameEnding::LEFT_WITH_ESC)
+        return "the game was left before its time ran out";
+    if (game.ending != GameEnding::TIME_UP)
+        return "the game was cut short before its time ran out";
+    if (game.ticks > limits.max_ticks)
+        return "the game runs " + std::to_string(game.ticks) + " ticks, longer than a game can be";
+    return "";
+}
+
+static std::string mismatch(const GameCheck &check)
+{
+    if (check.first_bad_tick >= 0)
+        return "the game does not match its record from tick " + std::to_string(check.first_bad_tick);
+    return "the game does not match its record";
+}
+
+static std::int32_t rank_of(Storage &storage, std::uint32_t day, const std::string &name)
+{
+    for (const TableRow &row : storage.day_table(day, std::numeric_limits<std::size_t>::max()))
+        if (row.name == name)
+            return row.rank;
+    return 0;
+}
+
+// One game that passed the cheap checks: re-run, then kept.
+static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Storage &storage, bool &failed)
+{
+    GameVerdict verdict;
+    ReplayGame game;
+    copy_game(in_file, game);
+    GameCheck check;
+    {
+        const std::lock_guard<std::mutex> lock(rules_in_use);
+        check = check_game(game);
+    }
+    if (!check.ok) {
+        verdict.reason = mismatch(check);
+        return verdict;
+    }
+    NewGame kept;
+    kept.play_key = play_key_of(game);
+    kept.day = game.metadata.day;
+    kept.name = game.metadata.name;
+    kept.score = check.score;
+    kept.started = game.metadata.started;
+    kept.received = now;
+    kept.replay = encode_replay(ReplayFile{{game}}, REPLAY_VERSION);
+    const AddResult added = storage.add_game(kept);
+    if (added.outcome == AddOutcome::DUPLICATE) {
+        verdict.reason = "this game was already sent";
+    } else if (added.outcome == AddOutcome::FAILED) {
+        std::fprintf(stderr, "vorlen-board: cannot keep a game: %s\n", added.problem.c_str());
+        verdict.reason = "the board could not keep the game just now; send it again later";
+        failed = true;
+    } else {
+        verdict.accepted = true;
+        verdict.id = added.id;
+        verdict.day = kept.day;
+        verdict.score = kept.score;
+        verdict.rank = rank_of(storage, kept.day, kept.name);
+    }
+    return verdict;
+}
+
+UploadVerdict take_upload(const std::string &body, std::int64_t now, const IntakeLimits &limits,
+                          Storage &storage)
+{
+    UploadVerdict verdict;
+    ReplayContents contents;
+    const std::string problem =
+        validate_replay(reinterpret_cast<const std::uint8_t *>(body.data()), body.size(), contents);
+    if (!problem.empty()) {
+        verdict.status = 400;
+        verdict.error = "the body is not a replay file: the file " + problem;
+        return verdict;
+    }
+    if (contents.game_count == 0) {
+        verdict.status = 422;
+        verdict.error = "the file holds no games";
+        return verdict;
+    }
+    if (contents.game_count > limits.max_games) {
+        verdict.status = 422;
+        verdict.error = "the file holds " + std::to_string(contents.game_count) +
+                        " games; the board takes at most " + std::to_string(limits.max_games) + " at once";
+        return verdict;
+    }
+    const std::uint32_t today = utc_day_of(now);
+    bool any_accepted = false, failed = false;
+    GameCursor cursor = first_game(contents);
+    for (std::uint32_t i = 0; i < contents.game_count; ++i) {
+        const GameInFile game = next_game(cursor);
+        GameVerdict one;
+        one.reason = refusal(game, contents.version, today, limits);
+        if (one.reason.empty())
+            one = run_and_keep(game, now, storage, failed);
+        any_accepted = any_accepted || one.accepted;
+        verdict.games.push_back(one);
+    }
+    verdict.status = any_accepted ? 201 : failed ? 503 : 422;
+    return verdict;
+}
+
+std::string upload_json(const UploadVerdict &verdict)
+{
+    std::string out = "{";
+    if (!verdict.error.empty())
+        out += "\"error\": " + json_string(verdict.error) + (verdict.status == 400 ? "" : ", ");
+    if (verdict.status != 400) {
+        out += "\"games\": [";
+        for (std::size_t i = 0; i < verdict.games.size(); ++i) {
+            const GameVerdict &g = verdict.games[i];
+            out += i ? ", " : "";
+            out += "{\"game\": " + std::to_string(i + 1);
+            if (g.accepted)
+                out += ", \"accepted\": true, \"id\": " + json_string(g.id) +
+                       ", \"day\": " + json_string(challenge_day_text(g.day)) +
+                       ", \"score\": " + std::to_string(g.score) + ", \"rank\": " + std::to_string(g.rank) +
+                       "}";
+            else
+                out += ", \"accepted\": false, \"reason\": " + json_string(g.reason) + "}";
+        }
+        out += "]";
+    }
+    return out + "}\n";
+}

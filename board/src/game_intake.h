@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the board does with a sent replay file, whatever it came through
+// (the API or the page's form): each game checked, and the ones that
+// qualify kept.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage.h"
+
+struct IntakeLimits {
+    std::size_t max_games = 100;     // games in one upload
+    std::uint32_t max_ticks = 4000;  // a time-up game runs 3600 and a frame's few more
+};
+
+struct GameVerdict {
+    bool accepted = false;
+    std::string reason;  // a refusal's sentence
+    std::string id;
+    std::uint32_t day = 0;
+    std::int32_t score = 0;
+    std::int32_t rank = 0;  // the name's place in the day's table right after
+};
+
+struct UploadVerdict {
+    int status = 0;                  // HTTP: 201, 400, 422 or 503
+    std::string error;               // a sentence about the whole upload, when there is one
+    std::vector<GameVerdict> games;  // one per game, in the file's order
+};
+
+// Checks every game of BODY against the challenge of the board's day
+// (`now`, UTC seconds) and yesterday's, re-running the accepted ones
+// through the game's rules, and keeps those that qualify in STORAGE.
+UploadVerdict take_upload(const std::string &body, std::int64_t now, const IntakeLimits &limits,
+                          Storage &storage);
+
+// The verdict as the API answers it.
+std::string upload_json(const UploadVerdict &verdict);

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// vorlen-board: the daily challenge's score board.
+#include <cstdio>
+#include <cstdlib>
+
+#include "board_options.h"
+#include "board_server.h"
+#include "storage.h"
+
+int main(int argc, char **argv)
+{
+    const BoardOptions options = parse_board_options(argc, argv, std::getenv("STATE_DIRECTORY"));
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "vorlen-board: %s\nTry 'vorlen-board --help'.\n", options.error.c_str());
+        return 2;
+    }
+    if (options.help || options.version) {
+        options.help ? print_board_help(stdout) : print_board_version(stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    std::string problem;
+    std::unique_ptr<Storage> storage = open_storage(options.database, problem);
+    if (!storage) {
+        std::fprintf(stderr, "vorlen-board: %s\n", problem.c_str());
+        return 1;
+    }
+    return serve_board(options, *storage);
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The one place a --database argument is told apart: a PostgreSQL URL or
+// an SQLite file.
+#include "storage.h"
+#include "storage_postgresql.h"
+#include "storage_sqlite.h"
+
+static bool starts_with(const std::string &text, const char *prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+std::unique_ptr<Storage> open_storage(const std::string &database, std::string &problem)
+{
+    std::unique_ptr<Storage> storage;
+    if (starts_with(database, "postgresql://") || starts_with(database, "postgres://"))
+        storage = open_postgresql_storage(database, problem);
+    else
+        storage = open_sqlite_storage(database, problem);
+    if (!storage)
+        return nullptr;
+    problem = storage->prepare();
+    if (!problem.empty())
+        return nullptr;
+    return storage;
+}
