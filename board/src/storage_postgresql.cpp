@@ -35,7 +35,9 @@ const char *const SCHEMA_STATEMENTS[] = {
     " score integer NOT NULL,"
     " started bigint NOT NULL,"
     " received bigint NOT NULL,"
-    " replay bytea NOT NULL)",
+    " replay bytea NOT NULL,"
+    // The order games were taken in, to settle ties of the same second.
+    " arrival bigint GENERATED ALWAYS AS IDENTITY)",
     "CREATE INDEX IF NOT EXISTS games_by_day ON games (day, score DESC, started, received)",
     // Not unique: a second unique index would make two boards inserting the
     // same game at once fail on it instead of meeting ON CONFLICT. The id is
@@ -44,13 +46,13 @@ const char *const SCHEMA_STATEMENTS[] = {
 };
 
 // Each name's best game of the day (highest score, then the earliest
-// begun, then the earliest received), ranked the same way; the id settles
-// what nothing else can.
+// begun, then the earliest received, then the first taken), ranked the
+// same way.
 constexpr const char *DAY_TABLE_SQL =
-    "SELECT row_number() OVER (ORDER BY score DESC, started, received, id), name, score, started, id"
-    " FROM (SELECT DISTINCT ON (name) name, score, started, received, id FROM games WHERE day = $1"
-    "       ORDER BY name, score DESC, started, received, id) AS best"
-    " ORDER BY score DESC, started, received, id LIMIT $2";
+    "SELECT row_number() OVER (ORDER BY score DESC, started, received, arrival), name, score, started, id"
+    " FROM (SELECT DISTINCT ON (name) name, score, started, received, arrival, id FROM games WHERE day = $1"
+    "       ORDER BY name, score DESC, started, received, arrival) AS best"
+    " ORDER BY score DESC, started, received, arrival LIMIT $2";
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;

@@ -186,8 +186,10 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
         game(1, DAY, "ada", 30, NOON, NOON + 10),
         game(2, DAY, "ada", 45, NOON + 100, NOON + 110),  // ada's best
         game(3, DAY, "ada", 45, NOON + 200, NOON + 210),  // equal, but later
+        game(-1, DAY, "ada", 45, NOON + 100, NOON + 110), // as ada's best in all, taken after it
         game(4, DAY, "bo", 45, NOON + 50, NOON + 300),    // began before ada's best
         game(5, DAY, "cy", 45, NOON + 50, NOON + 250),    // began as bo's, received before it
+        game(0, DAY, "gus", 45, NOON + 50, NOON + 300),   // as bo's in all, but taken after it
         game(6, DAY, "Ada", 12, NOON, NOON + 5),          // another name: case counts
         game(7, DAY, "dee", 60, NOON + 900, NOON + 910),
         game(8, DAY - 1, "eve", 99, NOON - 86400, NOON - 86000),  // the day before
@@ -201,8 +203,8 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
         int game;
     };
     const Row expected[] = {
-        {1, "dee", 60, NOON + 900, 7}, {2, "cy", 45, NOON + 50, 5}, {3, "bo", 45, NOON + 50, 4},
-        {4, "ada", 45, NOON + 100, 2}, {5, "Ada", 12, NOON, 6},
+        {1, "dee", 60, NOON + 900, 7}, {2, "cy", 45, NOON + 50, 5},    {3, "bo", 45, NOON + 50, 4},
+        {4, "gus", 45, NOON + 50, 0},  {5, "ada", 45, NOON + 100, 2}, {6, "Ada", 12, NOON, 6},
     };
     const std::vector<TableRow> table = storage_->day_table(DAY, 100);
     ASSERT_EQ(table.size(), std::size(expected));
@@ -223,12 +225,12 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
     // The distribution holds every game of the day, not only the best.
     std::vector<std::int32_t> scores = storage_->day_scores(DAY);
     std::sort(scores.begin(), scores.end());
-    EXPECT_EQ(scores, (std::vector<std::int32_t>{12, 30, 45, 45, 45, 45, 60}));
+    EXPECT_EQ(scores, (std::vector<std::int32_t>{12, 30, 45, 45, 45, 45, 45, 45, 60}));
     EXPECT_TRUE(storage_->day_scores(DAY + 7).empty());
 
     EXPECT_EQ(storage_->days_with_games(10), (std::vector<std::uint32_t>{DAY + 1, DAY, DAY - 1}));
     EXPECT_EQ(storage_->days_with_games(2), (std::vector<std::uint32_t>{DAY + 1, DAY}));
-    EXPECT_EQ(storage_->game_count(), 9u);
+    EXPECT_EQ(storage_->game_count(), 11u);
 }
 
 // Names are kept as sent, whatever they hold; none of them reaches the SQL.
