@@ -6,6 +6,8 @@
 # thread shares with the frame loop. Only the unit tests are built: the
 # real-window tests run the game in Xvfb and belong to the plain build, and
 # the allocation-counting test leaves itself out of a sanitizer build.
+# With the score board built, its storage tests follow (threads sharing a
+# pool of database connections), on SQLite and a throwaway PostgreSQL.
 #
 #   scripts/sanitizers.sh [asan|tsan]...   (default: both)
 #
@@ -57,4 +59,16 @@ for kind in "${kinds[@]}"; do
     done
     [ $failed = 0 ] || exit 1
     tail -n 2 "$build"/unit-shard-*.log
+    # The score board's storage, whose connections are shared by threads:
+    # on SQLite and on a throwaway PostgreSQL.
+    if grep -q '^VORLEN_BUILD_BOARD:BOOL=ON' "$build/CMakeCache.txt"; then
+        cmake --build "$build" -j 2 --target board_storage_tests
+        if ! bash "$root/scripts/with-postgres.sh" timeout 600 "$build/tests/board/board_storage_tests" \
+            --gtest_brief=1 >"$build/board-storage.log" 2>&1; then
+            echo "-- $kind, the board's storage tests failed:"
+            cat "$build/board-storage.log"
+            exit 1
+        fi
+        tail -n 1 "$build/board-storage.log"
+    fi
 done

@@ -58,6 +58,7 @@ public:
             return;
         }
         admin_ = PQconnectdb(server);
+        PQsetNoticeProcessor(admin_, [](void *, const char *) {}, nullptr);  // "does not exist, skipping"
         if (PQstatus(admin_) != CONNECTION_OK) {
             skip.clear();
             problem_ = PQerrorMessage(admin_);
