@@ -9,6 +9,8 @@
 #   6. present_frame at scales 1 to 4 vs its bare calls, headless and in a window
 #   7. processor time of the game and X on the title menu, no frame cap vs 60
 #   8. the key array's driver per call: usual keys, own keys, own keys and a pad
+#   9. a ghost's frame and its path
+#  10. the score board: games a second from 1, 4 and 16 clients vs the bare check
 # Steps 3 to 5 run in an Xvfb of their own, 6 and 7 in theirs (their own
 # scripts, bench/present_bench.sh and bench/cpu_bench.sh). Usage: bench/run.sh [--quick]
 # (--quick: fewer repetitions, for checking that everything runs).
@@ -105,4 +107,10 @@ echo "== 8. the key array's driver per call (CPU time, median of $reps)"
 echo "== 9. a ghost's frame, blended or dimmed, and its path (CPU time, median of $reps)"
 "$build/bench/ghost_bench" --benchmark_repetitions="$reps" \
     --benchmark_report_aggregates_only=true --benchmark_color=false
+echo "== 10. the score board: games a second and answer times from concurrent clients vs the bare check"
+if [[ -x "$build/bench/board_bench" ]]; then
+    "$build/bench/board_bench" "$([[ "${1:-}" == "--quick" ]] && echo 50 || echo 400)"
+else
+    echo "(built without the board: -DVORLEN_BUILD_BOARD=OFF)"
+fi
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,8 +6,10 @@
 # thread shares with the frame loop. Only the unit tests are built: the
 # real-window tests run the game in Xvfb and belong to the plain build, and
 # the allocation-counting test leaves itself out of a sanitizer build.
-# With the score board built, its storage tests follow (threads sharing a
-# pool of database connections), on SQLite and a throwaway PostgreSQL.
+# The score board's tests run too, once, whole: their board processes are
+# built with the same sanitizer, and serve each request on a pool of
+# threads; with its storage tests, on SQLite and on a throwaway PostgreSQL
+# (scripts/with-postgres.sh).
 #
 #   scripts/sanitizers.sh [asan|tsan]...   (default: both)
 #
@@ -41,7 +43,7 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-    cmake --build "$build" -j 2 --target unit_tests
+    cmake --build "$build" -j 2 --target unit_tests board_tests board_storage_tests
     pids=()
     for ((shard = 0; shard < shards; ++shard)); do
         # Where ctest would run it; a stuck test ends the run after 20 minutes.
@@ -57,18 +59,13 @@ for kind in "${kinds[@]}"; do
             cat "$build/unit-shard-$shard.log"
         fi
     done
-    [ $failed = 0 ] || exit 1
-    tail -n 2 "$build"/unit-shard-*.log
-    # The score board's storage, whose connections are shared by threads:
-    # on SQLite and on a throwaway PostgreSQL.
-    if grep -q '^VORLEN_BUILD_BOARD:BOOL=ON' "$build/CMakeCache.txt"; then
-        cmake --build "$build" -j 2 --target board_storage_tests
-        if ! bash "$root/scripts/with-postgres.sh" timeout 600 "$build/tests/board/board_storage_tests" \
-            --gtest_brief=1 >"$build/board-storage.log" 2>&1; then
-            echo "-- $kind, the board's storage tests failed:"
-            cat "$build/board-storage.log"
-            exit 1
-        fi
-        tail -n 1 "$build/board-storage.log"
+    if ! (cd "$build/board/tests" && bash "$root/scripts/with-postgres.sh" sh -c \
+        'timeout 1200 ./board_tests --gtest_brief=1 && timeout 600 "$1" --gtest_brief=1' \
+        sh "$build/tests/board/board_storage_tests") >"$build/board.log" 2>&1; then
+        failed=1
+        echo "-- $kind, the board's tests failed:"
+        cat "$build/board.log"
     fi
+    [ $failed = 0 ] || exit 1
+    tail -n 2 "$build"/unit-shard-*.log "$build/board.log"
 done

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -22,8 +23,8 @@
 
 namespace {
 
-// How long an idle kept-alive connection may hold a worker, and how many
-// requests it may send.
+// How long an idle kept-alive connection may hold a worker (never longer
+// than a read may wait), and how many requests it may send.
 constexpr int KEEP_ALIVE_SECONDS = 5;
 constexpr std::size_t KEEP_ALIVE_REQUESTS = 100;
 
@@ -206,7 +207,10 @@ void add_edges(httplib::Server &server, const BoardOptions &options)
     server.set_payload_max_length(options.max_body);
     server.set_read_timeout(options.timeout_seconds, 0);
     server.set_write_timeout(options.timeout_seconds, 0);
-    server.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
+    // Answers go out whole at once: no waiting on the client's delayed
+    // acknowledgement between the headers and the body.
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_timeout(std::min(KEEP_ALIVE_SECONDS, options.timeout_seconds));
     server.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
     const std::size_t workers = options.workers, queue = options.queue;
     server.new_task_queue = [workers, queue] { return new WorkerPool(workers, queue); };

@@ -5,6 +5,7 @@
 
 #include "board_options.h"
 #include "board_server.h"
+#include "core/float_precision.h"
 #include "storage.h"
 
 int main(int argc, char **argv)
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
         options.help ? print_board_help(stdout) : print_board_version(stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
+    // Games are played again as the game plays them: the same rounding on
+    // every machine.
+    use_double_precision();
     std::string problem;
     std::unique_ptr<Storage> storage = open_storage(options.database, problem);
     if (!storage) {
