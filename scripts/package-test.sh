@@ -237,11 +237,12 @@ done
 if [[ -n $port ]]; then
     pass "the installed board listens on 127.0.0.1:$port"
     fixture=$root/tests/board/fixtures/game-1.vrp
+    IFS=$'\t' read -r _ name score _ <"$root/tests/board/fixtures/games.tsv"
     said=$(curl -sS -w ' %{http_code}' --data-binary @"$fixture" "http://127.0.0.1:$port/api/v1/games" 2>&1) || true
     [[ $said == *'"accepted": true'*' 201' ]] && pass "POST /api/v1/games takes a valid game" ||
         fail "POST /api/v1/games answered: $said"
     said=$(curl -sS -w ' %{http_code}' "http://127.0.0.1:$port/api/v1/days/2026-12-16" 2>&1) || true
-    [[ $said == *'"rank": 1, "name": "packaged player", "score": 47'*' 200' ]] &&
+    [[ $said == *"\"rank\": 1, \"name\": \"$name\", \"score\": $score,"*' 200' ]] &&
         pass "GET /api/v1/days/2026-12-16 shows it" || fail "GET /api/v1/days/2026-12-16 answered: $said"
 else
     fail "the installed board did not start (dist/package-test/board.err)"
