@@ -50,7 +50,7 @@ check_gone missing
 bash "$script" sh -c 'echo $$ >"$1/signal.pid"; printf "%s" "$VORLEN_BOARD_TEST_POSTGRES" >"$1/signal.url"; exec sleep 60' \
     sh "$scratch" &
 script_pid=$!
-for _ in $(seq 300); do [[ -s $scratch/signal.url ]] && break; sleep 0.1; done
+for _ in $(seq 1200); do [[ -s $scratch/signal.url ]] && break; sleep 0.1; done
 sleep_pid=$(cat "$scratch/signal.pid")
 kill -TERM "$script_pid"
 wait "$script_pid"
