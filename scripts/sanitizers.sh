@@ -59,9 +59,13 @@ for kind in "${kinds[@]}"; do
             cat "$build/unit-shard-$shard.log"
         fi
     done
-    if ! (cd "$build/board/tests" && bash "$root/scripts/with-postgres.sh" sh -c \
-        'timeout 1200 ./board_tests --gtest_brief=1 && timeout 600 "$1" --gtest_brief=1' \
-        sh "$build/tests/board/board_storage_tests") >"$build/board.log" 2>&1; then
+    # Debian's cpp-httplib is not built with the sanitizer: what it calls
+    # is let through (board/tests/tsan-suppressions.txt says why).
+    if ! (cd "$build/board/tests" &&
+        TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/board/tests/tsan-suppressions.txt" \
+            bash "$root/scripts/with-postgres.sh" sh -c \
+            'timeout 1200 ./board_tests --gtest_brief=1 && timeout 600 "$1" --gtest_brief=1' \
+            sh "$build/tests/board/board_storage_tests") >"$build/board.log" 2>&1; then
         failed=1
         echo "-- $kind, the board's tests failed:"
         cat "$build/board.log"
