@@ -27,8 +27,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The package test's own tools: lintian, the validators of what the package
-# installs, and the autopkgtest runner.
-checkers=(lintian desktop-file-utils appstream man-db mandoc autopkgtest)
+# installs, the autopkgtest runner, and for the score board's package curl
+# and systemd-analyze (in systemd).
+checkers=(lintian desktop-file-utils appstream man-db mandoc autopkgtest curl systemd)
 
 # The other machines scripts/exactness.sh builds for, and what it links
 # against there. Packages that can be installed beside amd64's are

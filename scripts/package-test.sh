@@ -6,8 +6,12 @@
 # then installs it with dpkg, plays the installed game from / in a real
 # window under Xvfb (intro, title picture, a moment of play, ESC back to the
 # title, ESC to quit with status 0), runs its autopkgtest (debian/tests) on
-# this machine, removes it and checks that nothing of it is left. Needs root
-# (or sudo) for dpkg; a vorlen package already installed is removed first.
+# this machine, removes it and checks that nothing of it is left. The score
+# board's package likewise: installed, its manual page and systemd unit
+# checked (and the unit's exposure measured by systemd-analyze), the
+# installed board started on a loopback port, a valid game sent and the
+# day's table read back, then removed. Needs root (or sudo) for dpkg; vorlen
+# packages already installed are removed first.
 # Installs its checkers itself (scripts/install-deps.sh --package-test).
 # Screenshots of the run are kept in dist/package-test/.
 set -euo pipefail
@@ -16,8 +20,10 @@ cd "$root"
 
 version=$(sed -n 's/^project(vorlen VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 deb=$root/dist/vorlen_${version}_$(dpkg --print-architecture).deb
+board_deb=$root/dist/vorlen-board_${version}_$(dpkg --print-architecture).deb
 changes=${deb%.deb}.changes
-[[ -f $deb && -f $changes ]] || { echo "no $deb or $changes: run scripts/package.sh first" >&2; exit 1; }
+[[ -f $deb && -f $board_deb && -f $changes ]] ||
+    { echo "no $deb, $board_deb or $changes: run scripts/package.sh first" >&2; exit 1; }
 bash scripts/install-deps.sh --package-test
 
 sudo=()
@@ -45,10 +51,12 @@ echo "$said" | grep -v 'running with root privileges' | sed 's/^/  /' || true
 [[ $status -eq 0 ]] && pass "lintian: no error or warning" || fail "lintian"
 
 echo "== install"
-if dpkg-query -W -f='${Status}' vorlen 2>/dev/null | grep -q 'ok installed'; then
-    echo "removing the vorlen package installed before"
-    "${sudo[@]}" dpkg -P vorlen >/dev/null
-fi
+for package in vorlen vorlen-board; do
+    if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+        echo "removing the $package package installed before"
+        "${sudo[@]}" dpkg -P "$package" >/dev/null
+    fi
+done
 if ! "${sudo[@]}" dpkg -i "$deb"; then
     # a machine without the libraries: let apt bring them, as `apt install ./x.deb` would
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -f
@@ -174,12 +182,83 @@ xvfb_pid=
 echo "== autopkgtest"
 # debian/tests run on this machine ("null"), against the package file and
 # this tree, on the package installed above.
-if autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$root/" -- null >"$out/autopkgtest.log" 2>&1; then
+if autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$board_deb" "$root/" -- null >"$out/autopkgtest.log" 2>&1; then
     pass "autopkgtest: $(grep -c '^ok: ' "$out/autopkgtest.log") checks of the installed game"
 else
     fail "autopkgtest (dist/package-test/autopkgtest.log)"
     tail -n 30 "$out/autopkgtest.log" >&2
 fi
+
+echo "== the score board"
+if ! "${sudo[@]}" dpkg -i "$board_deb"; then
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -f
+fi
+dpkg-query -W -f='${Status} ${Version}\n' vorlen-board | grep -q "ok installed $version" &&
+    pass "dpkg -i: vorlen-board $version installed" || fail "dpkg -i vorlen-board"
+dpkg -L vorlen-board | sort >"$scratch/board-files"
+unit=$(grep -m 1 '/systemd/system/vorlen-board\.service$' "$scratch/board-files" || true)
+[[ -x /usr/bin/vorlen-board ]] && pass "/usr/bin/vorlen-board" || fail "/usr/bin/vorlen-board is not an executable"
+[[ -n $unit && -f $unit ]] && pass "$unit" || fail "no vorlen-board.service installed"
+said=$(/usr/bin/vorlen-board --version 2>&1 | head -n 1) || true
+[[ $said == "vorlen-board $version" ]] && pass "vorlen-board --version: $said" ||
+    fail "vorlen-board --version said '$said'"
+dpkg-deb -x "$board_deb" "$scratch/board-unpacked"
+page=$scratch/board-unpacked/usr/share/man/man8/vorlen-board.8.gz
+quiet_check "man -l --warnings vorlen-board.8.gz" \
+    sh -c 'LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 "$1" >/dev/null' sh "$page"
+quiet_check "mandoc -T lint -W all vorlen-board.8.gz" mandoc -T lint -W all "$page"
+if [[ -n $unit ]]; then
+    # The unit's sandbox, as systemd scores it (0 safest, 10 least safe).
+    exposure=$(systemd-analyze security --offline=true --no-pager "$unit" 2>&1 |
+        sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    if [[ -n $exposure ]] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+        pass "systemd-analyze security: exposure $exposure"
+    else
+        fail "systemd-analyze security: exposure '${exposure:-none}', more than 2.0"
+    fi
+    # Neither enabled nor started by the installation (debian/rules).
+    enabled=$(systemctl is-enabled vorlen-board 2>/dev/null || true)
+    [[ $enabled != enabled ]] && pass "the unit is not enabled on installation (${enabled:-unknown})" ||
+        fail "the unit was enabled on installation"
+fi
+# The installed board on a free loopback port, its clock on the fixture's
+# day: a game sent, the day's table read.
+mkdir -p "$scratch/board"
+(cd / && exec /usr/bin/vorlen-board --listen 127.0.0.1:0 --database "$scratch/board/board.sqlite" \
+    --now 1797422400 2>"$out/board.err") &
+board_pid=$!
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's/^vorlen-board: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out/board.err")
+    [[ -n $port ]] && break
+    kill -0 "$board_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [[ -n $port ]]; then
+    pass "the installed board listens on 127.0.0.1:$port"
+    fixture=$root/tests/board/fixtures/game-1.vrp
+    IFS=$'\t' read -r _ name score _ <"$root/tests/board/fixtures/games.tsv"
+    said=$(curl -sS -w ' %{http_code}' --data-binary @"$fixture" "http://127.0.0.1:$port/api/v1/games" 2>&1) || true
+    [[ $said == *'"accepted": true'*' 201' ]] && pass "POST /api/v1/games takes a valid game" ||
+        fail "POST /api/v1/games answered: $said"
+    said=$(curl -sS -w ' %{http_code}' "http://127.0.0.1:$port/api/v1/days/2026-12-16" 2>&1) || true
+    [[ $said == *"\"rank\": 1, \"name\": \"$name\", \"score\": $score,"*' 200' ]] &&
+        pass "GET /api/v1/days/2026-12-16 shows it" || fail "GET /api/v1/days/2026-12-16 answered: $said"
+else
+    fail "the installed board did not start (dist/package-test/board.err)"
+fi
+kill -TERM "$board_pid" 2>/dev/null
+wait "$board_pid" && status=0 || status=$?
+[[ $status -eq 0 ]] && pass "SIGTERM ends the board with status 0" || fail "the board ended with status $status"
+"${sudo[@]}" dpkg -P vorlen-board >/dev/null
+left=0
+while IFS= read -r path; do
+    [[ -e $path || -L $path ]] || continue
+    if [[ -d $path ]] && { dpkg-query -S "$path" >/dev/null 2>&1 || [[ -n "$(ls -A "$path")" ]]; }; then continue; fi
+    echo "  left behind: $path" >&2
+    left=$((left + 1))
+done <"$scratch/board-files"
+[[ $left -eq 0 ]] && pass "dpkg -P vorlen-board leaves none of its files" || fail "dpkg -P vorlen-board left $left path(s)"
 
 echo "== remove"
 "${sudo[@]}" dpkg -r vorlen >/dev/null

@@ -8,7 +8,8 @@
 # the allocation-counting test leaves itself out of a sanitizer build.
 # The score board's tests run too, once, whole: their board processes are
 # built with the same sanitizer, and serve each request on a pool of
-# threads.
+# threads; with its storage tests, on SQLite and on a throwaway PostgreSQL
+# (scripts/with-postgres.sh).
 #
 #   scripts/sanitizers.sh [asan|tsan]...   (default: both)
 #
@@ -42,7 +43,7 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-    cmake --build "$build" -j 2 --target unit_tests board_tests
+    cmake --build "$build" -j 2 --target unit_tests board_tests board_storage_tests
     pids=()
     for ((shard = 0; shard < shards; ++shard)); do
         # Where ctest would run it; a stuck test ends the run after 20 minutes.
@@ -62,7 +63,9 @@ for kind in "${kinds[@]}"; do
     # is let through (board/tests/tsan-suppressions.txt says why).
     if ! (cd "$build/board/tests" &&
         TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/board/tests/tsan-suppressions.txt" \
-            timeout 1200 ./board_tests --gtest_brief=1) >"$build/board.log" 2>&1; then
+            bash "$root/scripts/with-postgres.sh" sh -c \
+            'timeout 1200 ./board_tests --gtest_brief=1 && timeout 600 "$1" --gtest_brief=1' \
+            sh "$build/tests/board/board_storage_tests") >"$build/board.log" 2>&1; then
         failed=1
         echo "-- $kind, the board's tests failed:"
         cat "$build/board.log"

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs a command beside a throwaway PostgreSQL server, for the board's tests:
+#   scripts/with-postgres.sh CMD [ARG]...
+# A fresh cluster is made in a temporary folder and listens only on a Unix
+# socket in that folder (no TCP); CMD runs with
+#   VORLEN_BOARD_TEST_POSTGRES=postgresql:///postgres?host=FOLDER&port=PORT&user=postgres
+# and, whatever becomes of CMD (an error, a signal to this script), the
+# server is stopped and the folder removed. The status is CMD's.
+# As root, the server runs as `nobody` (PostgreSQL refuses to run as root)
+# and the folder belongs to it. VORLEN_POSTGRES_BIN names another folder of
+# PostgreSQL's programs (default: the newest /usr/lib/postgresql/*/bin).
+set -euo pipefail
+[[ $# -gt 0 ]] || { echo "usage: $0 CMD [ARG]..." >&2; exit 2; }
+
+bin=${VORLEN_POSTGRES_BIN:-}
+if [[ -z $bin ]]; then
+    bin=$(printf '%s\n' /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+fi
+[[ -x $bin/initdb && -x $bin/pg_ctl ]] || {
+    echo "$0: no PostgreSQL server programs in $bin (install the postgresql package)" >&2
+    exit 1
+}
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/vorlen-pg.XXXXXX")
+port=5432
+as_server=()
+if [[ $(id -u) -eq 0 ]]; then
+    chown nobody: "$dir"
+    as_server=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+fi
+# The server's programs run from its folder: the caller's may be closed to it.
+server() { (cd "$dir" && "${as_server[@]}" "$@"); }
+
+command_pid=
+stop_server() {
+    local status=$? pid
+    trap - EXIT INT TERM HUP
+    if [[ -n $command_pid ]] && kill -0 "$command_pid" 2>/dev/null; then
+        kill -TERM "$command_pid" 2>/dev/null || true
+        wait "$command_pid" 2>/dev/null || true
+    fi
+    if [[ -f $dir/data/postmaster.pid ]]; then
+        if ! server "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 20 stop >/dev/null 2>&1; then
+            pid=$(head -n 1 "$dir/data/postmaster.pid" 2>/dev/null || true)
+            [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    rm -rf "$dir"
+    exit "$status"
+}
+trap stop_server EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Percent-encodes a folder for the URL's query.
+url_encoded() {
+    local text=$1 out= i c
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        case $c in
+            [A-Za-z0-9/._~-]) out+=$c ;;
+            *) out+=$(printf '%%%02X' "'$c") ;;
+        esac
+    done
+    printf '%s' "$out"
+}
+
+if ! server "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 --no-sync \
+    >"$dir/initdb.log" 2>&1; then
+    cat "$dir/initdb.log" >&2
+    exit 1
+fi
+# Only the socket in the folder; the durability a test does not need is off.
+if ! server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-c listen_addresses= -k $dir -p $port -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    start >/dev/null; then
+    cat "$dir/server.log" >&2
+    exit 1
+fi
+
+export VORLEN_BOARD_TEST_POSTGRES="postgresql:///postgres?host=$(url_encoded "$dir")&port=$port&user=postgres"
+# In the background, so that a signal to this script is handled at once
+# (and passed on) rather than after CMD; its input stays the script's own.
+"$@" <&0 &
+command_pid=$!
+status=0
+wait "$command_pid" || status=$?
+command_pid=
+exit "$status"

@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Two board processes on one PostgreSQL database take many games at once.
+
+Run beside a server (scripts/with-postgres.sh sets VORLEN_BOARD_TEST_POSTGRES):
+
+    two_boards_load.py BOARD MAKE_DAILY_GAMES [--games N] [--clients C]
+
+Makes N valid daily games, starts two boards on loopback on a new database
+of that server with the same fixed clock, and sends every game to both
+boards at once from C clients. Then: each game was taken exactly once (one
+board said accepted, the other "this game was already sent"), the database
+holds exactly N games, and both boards show the day's table the games
+should give (each name's best, ranked by score, then start). Prints what it
+measured; asserts no timing.
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+DAY = "2026-12-16"
+NOW = 1797422400  # 2026-12-16 12:00:00 UTC, the boards' clock
+FIRST_START = NOW - 3600  # game N began at FIRST_START + N
+NAMES = 50
+
+
+def database_url(server_url, name):
+    """The server's URL with another database in its path."""
+    parts = urllib.parse.urlsplit(server_url)
+    # urlunsplit() would drop the "//" of an empty host (a Unix socket).
+    return f"{parts.scheme}://{parts.netloc}/{name}" + (f"?{parts.query}" if parts.query else "")
+
+
+def psql(url, sql):
+    return subprocess.run(["psql", "-X", "-At", "-v", "ON_ERROR_STOP=1", url, "-c", sql],
+                          check=True, capture_output=True, text=True).stdout.strip()
+
+
+def start_board(board, url, log_path):
+    log = open(log_path, "w+b")
+    process = subprocess.Popen(
+        [board, "--listen", "127.0.0.1:0", "--database", url, "--now", str(NOW),
+         "--rate-limit", "1000000000", "--workers", "8"],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        log.seek(0)
+        found = re.search(rb"vorlen-board: listening on 127\.0\.0\.1:(\d+)", log.read())
+        if found:
+            return process, int(found.group(1))
+        if process.poll() is not None:
+            break
+        time.sleep(0.05)
+    log.seek(0)
+    sys.exit("a board did not start:\n" + log.read().decode(errors="replace"))
+
+
+def send(port, body):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/games", data=body, method="POST",
+                                     headers={"Content-Type": "application/octet-stream"})
+    try:
+        with urllib.request.urlopen(request, timeout=60) as answer:
+            return answer.status, json.load(answer)
+    except urllib.error.HTTPError as error:
+        return error.code, json.load(error)
+
+
+def day_table(port):
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}/api/v1/days/{DAY}", timeout=60) as answer:
+        return json.load(answer)["table"]
+
+
+def expected_table(games):
+    """Each name's best (highest score, then earliest start), ranked alike."""
+    best = {}
+    for game in games:
+        held = best.get(game["name"])
+        if held is None or (-game["score"], game["started"]) < (-held["score"], held["started"]):
+            best[game["name"]] = game
+    ranked = sorted(best.values(), key=lambda game: (-game["score"], game["started"]))
+    return [(rank, game["name"], game["score"], game["file"]) for rank, game in enumerate(ranked, 1)]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("board")
+    parser.add_argument("maker")
+    parser.add_argument("--games", type=int, default=1000)
+    parser.add_argument("--clients", type=int, default=16)
+    args = parser.parse_args()
+    server = os.environ.get("VORLEN_BOARD_TEST_POSTGRES")
+    if not server:
+        sys.exit("VORLEN_BOARD_TEST_POSTGRES is not set: run under scripts/with-postgres.sh")
+
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="vorlen-load-") as scratch:
+        began = time.monotonic()
+        subprocess.run([args.maker, DAY, str(args.games), str(NAMES), str(FIRST_START), scratch], check=True)
+        made = time.monotonic() - began
+        games = []
+        with open(os.path.join(scratch, "games.tsv")) as listing:
+            for line in listing:
+                file, name, score, started = line.rstrip("\n").split("\t")
+                with open(os.path.join(scratch, file), "rb") as f:
+                    body = f.read()
+                games.append({"file": file, "name": name, "score": int(score), "started": int(started),
+                              "body": body})
+
+        psql(server, "CREATE DATABASE vorlen_load")
+        url = database_url(server, "vorlen_load")
+        boards = [start_board(args.board, url, os.path.join(scratch, f"board-{i}.log")) for i in (1, 2)]
+        try:
+            # Every game to both boards, the two sends side by side in the queue
+            # so that they meet in the database.
+            sends = [(index, board) for index in range(len(games)) for board in (0, 1)]
+            began = time.monotonic()
+            with concurrent.futures.ThreadPoolExecutor(args.clients) as clients:
+                answers = list(clients.map(lambda s: send(boards[s[1]][1], games[s[0]]["body"]), sends))
+            sending = time.monotonic() - began
+
+            ids = {}
+            for (index, board), (status, answer) in zip(sends, answers):
+                entry = answer["games"][0]
+                game = games[index]
+                if entry["accepted"]:
+                    if status != 201 or game["file"] in ids or entry["score"] != game["score"]:
+                        failures.append(f"{game['file']}: taken twice or wrongly ({status}, {entry})")
+                    ids[game["file"]] = entry["id"]
+                elif status != 422 or entry.get("reason") != "this game was already sent":
+                    failures.append(f"{game['file']} on board {board + 1}: {status} {entry}")
+            missing = [game["file"] for game in games if game["file"] not in ids]
+            if missing:
+                failures.append(f"{len(missing)} games taken by neither board, e.g. {missing[:3]}")
+            kept = int(psql(url, "SELECT count(*) FROM games"))
+            if kept != len(games):
+                failures.append(f"the database holds {kept} games, not {len(games)}")
+
+            want = [(rank, name, score, ids.get(file)) for rank, name, score, file in expected_table(games)]
+            for number, (process, port) in enumerate(boards, 1):
+                shown = [(row["rank"], row["name"], row["score"], row["id"]) for row in day_table(port)]
+                if shown != want:
+                    failures.append(f"board {number}'s table differs: {shown[:5]}... != {want[:5]}...")
+        finally:
+            for process, _ in boards:
+                process.send_signal(signal.SIGTERM)
+            for number, (process, _) in enumerate(boards, 1):
+                try:
+                    status = process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    status = "killed"
+                if status != 0:
+                    failures.append(f"board {number} ended with status {status}")
+
+        print(f"{len(games)} games made in {made:.1f} s; {len(sends)} sends from {args.clients} clients "
+              f"to 2 boards in {sending:.1f} s ({len(games) / sending:.0f} games taken a second); "
+              f"{len(ids)} taken once, {len(want)} names ranked")
+    for failure in failures:
+        print("FAILED:", failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
