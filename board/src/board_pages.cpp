@@ -43,7 +43,9 @@ static const char PAGE_STYLE[] =
     "h1{font-size:1.5rem;margin:1rem 0 .2rem}h2{font-size:1.15rem;margin:1.6rem 0 .5rem}"
     "table{border-collapse:collapse;width:100%}th,td{padding:.3rem .4rem;text-align:left;"
     "border-bottom:1px solid #ddd}td.rank,td.score,th.num{text-align:right}"
-    "td.name{word-break:break-word}pre{overflow-x:auto;background:#eee;padding:.5rem;font-size:.85rem}"
+    "td.name{overflow-wrap:anywhere;min-width:6rem}td.replay a{white-space:nowrap}"
+    "@media (max-width:30rem){th.time,td.time{display:none}th,td{padding:.3rem .25rem}}"
+    "pre{overflow-x:auto;background:#eee;padding:.5rem;font-size:.85rem}"
     "svg{max-width:100%;height:auto}.note{color:#555;font-size:.9rem}"
     "ul.days{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.4rem .9rem}"
     "a{color:#1749a8}";
@@ -101,14 +103,14 @@ static std::string table_html(const std::vector<TableRow> &rows)
 {
     std::string out =
         "<table id=\"day-table\">\n<thead><tr><th class=\"num\">#</th><th>Name</th>"
-        "<th class=\"num\">Score</th><th>Began (UTC)</th><th>Replay</th></tr></thead>\n<tbody>\n";
+        "<th class=\"num\">Score</th><th class=\"time\">Began (UTC)</th><th>Replay</th></tr></thead>\n<tbody>\n";
     for (const TableRow &row : rows) {
         const std::string when = iso_utc(row.started);
         out += "<tr class=\"entry\"><td class=\"rank\">" + std::to_string(row.rank) +
                "</td><td class=\"name\">" + html_escape(row.name) + "</td><td class=\"score\">" +
                std::to_string(row.score) + "</td><td class=\"time\"><time datetime=\"" + when + "\">" +
                when.substr(11, 5) + "</time></td><td class=\"replay\"><a href=\"/api/v1/games/" +
-               html_escape(row.id) + ".vrp\" download>" + html_escape(row.id) + ".vrp</a></td></tr>\n";
+               html_escape(row.id) + ".vrp\" download title=\"" + html_escape(row.id) + ".vrp\">replay</a></td></tr>\n";
     }
     return out + "</tbody>\n</table>\n";
 }
@@ -138,12 +140,17 @@ std::string day_page(Storage &storage, std::uint32_t day, bool today, const std:
         "<button type=\"submit\">Send</button>\n</form>\n"
         "<p>Or from a terminal:</p>\n<pre>curl --data-binary @$HOME/.local/share/vorlen/daily/" +
         day_text + ".vrp " + html_escape(base_url) + "/api/v1/games</pre>\n";
-    out += "<nav>\n<h2>Earlier days</h2>\n<ul class=\"days\">\n";
+    std::string days;
     for (std::uint32_t other : storage.days_with_games(DAYS_LISTED)) {
+        if (other == day)
+            continue;  // the day on show is not one to go to
         const std::string text = challenge_day_text(other);
-        out += "<li><a href=\"/days/" + text + "\">" + text + "</a></li>\n";
+        days += "<li><a href=\"/days/" + text + "\">" + text + "</a></li>\n";
     }
-    out += "</ul>\n</nav>\n</main>\n";
+    out += std::string("<nav>\n<h2>") + (today ? "Earlier days" : "Other days") + "</h2>\n" +
+           (days.empty() ? "<p class=\"note\">No other day has games yet.</p>\n"
+                         : "<ul class=\"days\">\n" + days + "</ul>\n") +
+           "</nav>\n</main>\n";
     return out + PAGE_END;
 }
 
