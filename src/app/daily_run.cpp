@@ -3,43 +3,17 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/daily_challenge.h"
+#include "core/data_folder.h"
 #include "replay/game_seeds.h"
 #include "replay/recorder.h"
 
 std::string daily_folder()
 {
-    // As for the settings file, only an absolute path counts.
-    const char *xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return std::string(xdg) + "/vorlen/daily";
-    const char *home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.local/share/vorlen/daily";
-    return std::string();
-}
-
-std::string make_folders(const std::string &dir)
-{
-    // Each folder on the way, from the top; those there already stay as they are.
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        const std::string part = slash == std::string::npos ? dir : dir.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return std::strerror(errno);
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (!S_ISDIR(st.st_mode))
-        return "it is not a directory";
-    return "";
+    const std::string data = player_data_folder();
+    return data.empty() ? data : data + "/daily";
 }
 
 std::string prepare_daily_recording(const CommandLine &cl, std::string &day_file)
@@ -47,7 +21,7 @@ std::string prepare_daily_recording(const CommandLine &cl, std::string &day_file
     const std::string folder = daily_folder();
     if (folder.empty())
         return "cannot keep the daily challenge's games: neither XDG_DATA_HOME nor HOME is an absolute path";
-    const std::string made = make_folders(folder);
+    const std::string made = make_private_folders(folder);
     if (!made.empty())
         return "cannot make " + folder + ": " + made;
     day_file = folder + "/" + challenge_day_text(cl.daily_day) + ".vrp";

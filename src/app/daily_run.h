@@ -13,10 +13,6 @@
 // neither can be formed (each only counts when it is an absolute path).
 std::string daily_folder();
 
-// DIR and every folder above it that is missing made, each new one for its
-// owner alone (0700); "" or why not, worded to follow "cannot make DIR: ".
-std::string make_folders(const std::string &dir);
-
 // The day's file made ready to take this run's games, beside FILE of
 // --record when there is one: "" and the file's path, or one line for
 // standard error on why the run cannot start.

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "scores/scores_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 
+#include "core/data_folder.h"
 #include "core/file_reading.h"
 #include "core/kept_file.h"
 #include "replay/record_target.h"
@@ -21,13 +20,8 @@ KeptScores kept;
 
 std::string scores_file_path()
 {
-    const char *xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return std::string(xdg) + "/vorlen/scores.vrp";
-    const char *home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.local/share/vorlen/scores.vrp";
-    return std::string();
+    const std::string data = player_data_folder();
+    return data.empty() ? data : data + "/scores.vrp";
 }
 
 static void refuse(const std::string &path, const std::string &why)
@@ -41,18 +35,8 @@ static void refuse(const std::string &path, const std::string &why)
 // for the player alone. "" or the problem.
 static std::string make_directories(const std::string &dir)
 {
-    struct stat st;
-    if (dir.empty() || stat(dir.c_str(), &st) == 0)
-        return "";
-    const std::string parent = directory_of(dir);
-    if (parent != dir) {
-        const std::string problem = make_directories(parent);
-        if (!problem.empty())
-            return problem;
-    }
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return with_errno("its directory " + dir + " cannot be made", errno);
-    return "";
+    const std::string problem = make_private_folders(dir);
+    return problem.empty() ? problem : "its directory " + dir + " cannot be made: " + problem;
 }
 
 // What is at PATH, looked at as --record looks at its file: "" or why the

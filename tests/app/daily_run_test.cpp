@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/daily_run.h"
+#include "core/data_folder.h"
 #include "app/options.h"
 #include "core/daily_challenge.h"
 #include "core/flags.h"
@@ -299,7 +300,7 @@ TEST_F(DailyRun, TheDailyFolderFollowsTheDataHomeAndRefusesWhatCannotTakeGames)
     EXPECT_EQ(prepare_daily_recording(parse({"--daily"}), file),
               "cannot make " + (dir / "data/vorlen/daily") + ": Not a directory");
     std::remove((dir / "data").c_str());
-    ASSERT_EQ(make_folders(dir / "data/vorlen/daily"), "");
+    ASSERT_EQ(make_private_folders(dir / "data/vorlen/daily"), "");
     // A damaged day file is refused as --record refuses it, and left as it is.
     ASSERT_TRUE(put_file(dir / "data/vorlen/daily/2026-12-16.vrp", "VORLENRP garbage"));
     EXPECT_EQ(prepare_daily_recording(parse({"--daily"}), file).rfind(
