@@ -13,6 +13,10 @@ bash "$root/scripts/install-deps.sh" --tests
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+    # The tests' precompiled header is given with -include, which ccache can
+    # cache only when told that nothing in it hangs on the time or on
+    # macros defined before it (neither is so here).
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "${launcher[@]}"
