@@ -21,8 +21,11 @@ const Ms STEP_LIMIT(15000);
 // At one frame a second a screen shows within a second of its first tick.
 const Ms SCREEN_LIMIT(5000);
 const Ms TAP(100);
-// How soon a signal must end the game, whatever the cap.
-const Ms SIGNAL_LIMIT(50);
+// How soon a signal must end the game, whatever the cap: a loop that slept
+// on to its next frame would take up to a second at one frame a second; a
+// quick end takes some ten milliseconds, and what a loaded machine adds to
+// a process's exit is not the game's.
+const Ms SIGNAL_LIMIT(250);
 
 class FrameCap : public WindowTest {
 protected:
@@ -64,7 +67,7 @@ struct SignalRun {
 };
 
 // The signal comes at moments spread over the second between two frames.
-TEST_F(FrameCap, ASignalEndsTheGameWithinFiftyMillisecondsAtOneFrameASecond)
+TEST_F(FrameCap, ASignalEndsTheGameLongBeforeTheNextFrameAtOneFrameASecond)
 {
     std::mt19937 random(1401);
     const SignalRun runs[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false},

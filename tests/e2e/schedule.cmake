@@ -42,7 +42,7 @@ foreach(test IN LISTS e2e_tests_TESTS)
 endforeach()
 
 # Tests that time the game closely run alone, whatever the others do.
-set_tests_properties(FrameCap.ASignalEndsTheGameWithinFiftyMillisecondsAtOneFrameASecond
+set_tests_properties(FrameCap.ASignalEndsTheGameLongBeforeTheNextFrameAtOneFrameASecond
   PROPERTIES RUN_SERIAL TRUE)
 # A paused game ends within a second of the request; a game left with ESC
 # while paused runs at most one tick after the one that saw it, which a
