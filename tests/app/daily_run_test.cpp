@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/daily_run.h"
-#include "core/data_folder.h"
 #include "app/options.h"
 #include "core/daily_challenge.h"
+#include "core/data_folder.h"
 #include "core/flags.h"
 #include "play/play_state.h"
 #include "replay/game_seeds.h"
@@ -29,6 +29,7 @@
 #include "replay/replay_keys.h"
 #include "replay/state_digest.h"
 #include "support/headless.h"
+#include "support/printed.h"
 #include "support/scoped_env.h"
 #include "support/scratch_files.h"
 
@@ -227,16 +228,11 @@ TEST_F(DailyRun, TheSameDayAndKeysGiveTheSameGameAndAnotherDayAnother)
 
 std::string check_lines(const std::string &path, int &status)
 {
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
-    status = check_replay_to(path.c_str(), out, err);
-    std::string text;
-    std::rewind(out);
-    for (int c; (c = std::fgetc(out)) != EOF;)
-        text.push_back((char)c);
-    std::fclose(out);
-    std::fclose(err);
-    return text;
+    return printed([&](std::FILE *out) {
+        std::FILE *err = std::tmpfile();
+        status = check_replay_to(path.c_str(), out, err);
+        std::fclose(err);
+    });
 }
 
 TEST_F(DailyRun, DailyGamesLandInTheDaysFileAfterItsGamesAndInRecordsFileToo)
