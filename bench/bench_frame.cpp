@@ -3,11 +3,11 @@
 
 #include <allegro.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/resources.h"
-#include "play/tethered_pair.h"
+#include "rules/game_random.h"
+#include "rules/tethered_pair.h"
 
 static constexpr int MEASURED_PICKUPS = 15;
 
@@ -15,7 +15,7 @@ void set_up_measured_play()
 {
     PlayScreen::enter();
     // Same spawns in every run, so rounds and runs draw the same pictures.
-    std::srand(1);
+    game_srand(1);
     pickup_capacity = MEASURED_PICKUPS;
     capacity_ticks = 1;
     pickup_count = MEASURED_PICKUPS;

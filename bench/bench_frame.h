@@ -3,7 +3,7 @@
 // What every measurement here draws and ticks: a play state in the middle of
 // a game, and the floor it is measured against -- the same library calls
 // with the same arguments, worked out beforehand, and nothing else.
-#include "play/play_state.h"
+#include "rules/play_state.h"
 
 // Runs the play screen's enter, then puts 15 pickups on screen at fixed
 // places clear of the hanging pair, with capacity 15 and 299 ticks to go

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "board_process.h"
-#include "core/float_precision.h"
 #include "daily_games.h"
 #include "replay/replay_check.h"
+#include "rules/float_precision.h"
 #include "support/scratch_files.h"
 
 using Clock = std::chrono::steady_clock;

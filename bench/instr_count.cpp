@@ -15,7 +15,7 @@
 #include "bench_frame.h"
 #include "core/flags.h"
 #include "core/resources.h"
-#include "play/tethered_pair.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 static constexpr int FRAMES = 10;

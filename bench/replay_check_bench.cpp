@@ -16,8 +16,9 @@
 #include "bench_frame.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
-#include "replay/replay_keys.h"
-#include "replay/state_digest.h"
+#include "rules/game_random.h"
+#include "rules/replay_keys.h"
+#include "rules/state_digest.h"
 
 static std::string fixture_bytes;
 static ReplayGame fixture_game;  // the first game of every_key.vrp: 3,600 ticks, time up
@@ -63,7 +64,7 @@ static void BM_PlayGameTicks(benchmark::State &state)
 {
     for (auto _ : state) {
         PlayScreen::enter();
-        std::srand(fixture_game.seed);
+        game_srand(fixture_game.seed);
         for (std::uint16_t mask : fixture_game.keys) {
             feed_key_mask(mask);
             PlayScreen::update();

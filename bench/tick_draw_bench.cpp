@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "bench_frame.h"
-#include "play/tethered_pair.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 static void BM_StepPair(benchmark::State &state)

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "replay/replay_check.h"
-#include "replay/replay_file.h"
+#include "rules/game_check.h"
+#include "rules/replay_format.h"
 
 // Past this the fuzzer would spend its time playing games, not reading files.
 static constexpr std::size_t MAX_CHECKED_TICKS = 8000;

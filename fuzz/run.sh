@@ -28,11 +28,9 @@ mkdir -p "$out"
 allegro=$(pkg-config --cflags --libs allegro)
 dumb=(-laldmb -ldumb $(pkg-config --libs alsa))
 sources=("$root/fuzz/asset_target.cpp" "$root/src/core/asset_checks.cpp" "$root/src/core/file_reading.cpp")
-# The replay target runs the play rules headless: the rules, the pair, the
-# flags and the sound calls they make (silent: no sample is loaded).
-replay_sources=("$root"/src/replay/{replay_file,replay_check,replay_keys,state_digest}.cpp
-    "$root/src/play/play_rules.cpp" "$root/src/play/tethered_pair.cpp"
-    "$root"/src/core/{flags,sound,asset_checks,file_reading,kept_file,player_name}.cpp -lacl)
+# The replay target runs the rules alone, with their own key array and a
+# silent catch: nothing of Allegro.
+replay_sources=("$root"/src/rules/*.cpp)
 flags=(-std=c++17 -g -O1 -ffp-contract=off -I"$root/src")
 
 build() {  # build KIND_INDEX NAME EXTRA_FLAGS...
@@ -62,7 +60,7 @@ make_seeds() {
     # Replays: the committed fixtures and small files of every shape.
     mkdir -p "$s/replay"
     cp "$root"/tests/replay/fixtures/*.vrp "$s/replay/"
-    g++ "${flags[@]}" "$root/tools/make_replays.cpp" "${replay_sources[@]}" $allegro "${dumb[@]}" \
+    g++ "${flags[@]}" "$root/tools/make_replays.cpp" "${replay_sources[@]}" \
         -o "$out/make_replays"
     "$out/make_replays" --small "$s/replay"
     # Mono 8-bit and stereo 16-bit PCM, 64 frames each, written by hand.
@@ -86,9 +84,9 @@ make_seeds
 for k in "${kinds[@]}"; do
     if [ "$k" = replay ]; then
         clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined "$root/fuzz/replay_file_target.cpp" \
-            "${replay_sources[@]}" $allegro "${dumb[@]}" -o "$out/fuzz_replay"
+            "${replay_sources[@]}" -o "$out/fuzz_replay"
         g++ "${flags[@]}" "$root/fuzz/replay_main.cpp" "$root/fuzz/replay_file_target.cpp" \
-            "${replay_sources[@]}" $allegro "${dumb[@]}" -o "$out/replay_replay"
+            "${replay_sources[@]}" -o "$out/replay_replay"
         continue
     fi
     case $k in bmp) i=0 ;; pcx) i=1 ;; wav) i=2 ;; *) echo "unknown kind $k" >&2; exit 2 ;; esac

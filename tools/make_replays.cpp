@@ -8,6 +8,11 @@
 //   make_replays --again IN OUT     every game of replay IN recorded again from
 //                                   its seed and keys, written to OUT in IN's
 //                                   version: the same bytes on every machine
+//   make_replays --check-replay FILE  every game of FILE checked, printed as
+//                                   vorlen --check-replay prints it
+//
+// It needs the rules alone (vorlen_rules), so it builds wherever they do: on
+// another C library, and in WebAssembly.
 //
 // The keys come from a simple bot that steers both bodies toward the nearest
 // pickup, with scripted stretches on top. It reads the state after the
@@ -21,12 +26,13 @@
 #include <string>
 #include <vector>
 
-#include "core/float_precision.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
-#include "replay/replay_check.h"
-#include "replay/replay_file.h"
-#include "replay/replay_keys.h"
+#include "rules/float_precision.h"
+#include "rules/game_check.h"
+#include "rules/game_random.h"
+#include "rules/play_state.h"
+#include "rules/replay_format.h"
+#include "rules/replay_keys.h"
+#include "rules/tethered_pair.h"
 
 namespace {
 // Bits of the key mask, in REPLAY_KEYS order.
@@ -96,7 +102,7 @@ static std::vector<std::uint16_t> play_keys(std::uint32_t seed, std::size_t tick
     std::vector<std::uint16_t> keys;
     keys.reserve(ticks);
     PlayScreen::enter();
-    std::srand(seed);
+    game_srand(seed);
     for (std::size_t t = 0; t < ticks; ++t) {
         const std::uint16_t m = script(t, bot_keys());
         keys.push_back(m);
@@ -232,14 +238,12 @@ static ReplayFile old_game_then_new()
     return f;
 }
 
+static void write_text_or_die(const std::string &path, const std::string &text);
+
 static void write_or_die(const std::string &path, const ReplayFile &f,
                          std::uint16_t version = VERSION_BEFORE_METADATA)
 {
-    const std::string problem = write_replay_file(path.c_str(), f, version);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "make_replays: cannot write %s: %s\n", path.c_str(), problem.c_str());
-        std::exit(1);
-    }
+    write_text_or_die(path, encode_replay(f, version));
 }
 
 // What --check-replay prints for a file of these games.
@@ -254,13 +258,40 @@ static std::string expected_lines(const ReplayFile &file)
     return lines;
 }
 
+// Whole or not at all: written beside, then renamed over PATH.
 static void write_text_or_die(const std::string &path, const std::string &text)
 {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+    const std::string beside = path + ".new";
+    FILE *f = std::fopen(beside.c_str(), "wb");
+    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0)
+        f = nullptr;
+    if (!f || !written || std::rename(beside.c_str(), path.c_str()) != 0) {
+        std::remove(beside.c_str());
         std::fprintf(stderr, "make_replays: cannot write %s\n", path.c_str());
         std::exit(1);
     }
+}
+
+// The bytes of a file, read in binary mode; false when it cannot be read.
+static bool read_bytes(const char *path, std::vector<std::uint8_t> &bytes)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    bytes.clear();
+    std::uint8_t buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (bytes.size() + got > MAX_REPLAY_FILE_BYTES) {
+            std::fclose(f);
+            return false;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 static void make_fixtures(const std::string &dir)
@@ -502,9 +533,11 @@ static int record_again(const char *in, const char *out)
     std::vector<std::uint8_t> bytes;
     ReplayContents contents;
     ReplayFile file;
-    std::string problem = load_replay_bytes(in, bytes);
-    if (problem.empty())
-        problem = validate_replay(bytes.data(), bytes.size(), contents);
+    if (!read_bytes(in, bytes)) {
+        std::fprintf(stderr, "make_replays: cannot read %s\n", in);
+        return 1;
+    }
+    std::string problem = validate_replay(bytes.data(), bytes.size(), contents);
     if (problem.empty())
         problem = decode_replay(bytes.data(), bytes.size(), file);
     if (!problem.empty()) {
@@ -521,9 +554,24 @@ static int record_again(const char *in, const char *out)
     return 0;
 }
 
+// Every game of the file checked as the game's --check-replay checks it,
+// with its lines and status: the checker on a machine the game itself is
+// not built for.
+static int check_file(const char *path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!read_bytes(path, bytes)) {
+        std::fprintf(stderr, "vorlen: cannot read replay %s: the file cannot be read\n", path);
+        return 1;
+    }
+    return check_replay_bytes(path, bytes.data(), bytes.size(), stdout, stderr);
+}
+
 int main(int argc, char **argv)
 {
     use_double_precision();
+    if (argc == 3 && std::strcmp(argv[1], "--check-replay") == 0)
+        return check_file(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "--again") == 0)
         return record_again(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "--corpus") == 0) {
@@ -538,6 +586,7 @@ int main(int argc, char **argv)
         make_small(argv[2]);
         return 0;
     }
-    std::fprintf(stderr, "usage: make_replays [--small | --corpus] OUT_DIR | make_replays --again IN OUT\n");
+    std::fprintf(stderr, "usage: make_replays [--small | --corpus] OUT_DIR | make_replays --again IN OUT\n"
+                         "       make_replays --check-replay FILE\n");
     return 2;
 }

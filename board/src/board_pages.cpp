@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/daily_challenge.h"
 #include "json_text.h"
+#include "rules/daily_challenge.h"
 
 // Earlier days listed on the page.
 static constexpr std::size_t DAYS_LISTED = 60;

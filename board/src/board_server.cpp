@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "board_pages.h"
-#include "core/daily_challenge.h"
 #include "game_intake.h"
 #include "json_text.h"
 #include "rate_limit.h"
+#include "rules/daily_challenge.h"
 #include "worker_pool.h"
 
 namespace {

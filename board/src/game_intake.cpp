@@ -5,11 +5,11 @@
 #include <limits>
 #include <mutex>
 
-#include "core/daily_challenge.h"
 #include "json_text.h"
 #include "play_key.h"
-#include "replay/replay_check.h"
-#include "replay/replay_file.h"
+#include "rules/daily_challenge.h"
+#include "rules/game_check.h"
+#include "rules/replay_format.h"
 
 // The game's rules keep their state in globals (the play screen, the pair,
 // the C library's rand()), so one game is re-run at a time in the process.

@@ -5,7 +5,7 @@
 
 #include "board_options.h"
 #include "board_server.h"
-#include "core/float_precision.h"
+#include "rules/float_precision.h"
 #include "storage.h"
 
 int main(int argc, char **argv)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "replay/replay_file.h"
+#include "rules/replay_format.h"
 
 // Lower-case hex of the SHA-256 of the bytes.
 std::string sha256_hex(const void *data, std::size_t size);

@@ -4,10 +4,10 @@
 #include <map>
 
 #include "board_fixture.h"
-#include "core/daily_challenge.h"
 #include "daily_games.h"
-#include "play/play_state.h"
-#include "replay/replay_check.h"
+#include "rules/daily_challenge.h"
+#include "rules/game_check.h"
+#include "rules/play_state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The page people read: the day's table drawn by the server, every name
 // escaped, the form that sends a game, the earlier days.
 #include "board_fixture.h"
-#include "core/daily_challenge.h"
 #include "daily_games.h"
+#include "rules/daily_challenge.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/daily_challenge.h"
+#include "rules/daily_challenge.h"
 
 // Starting takes milliseconds; this is only how long to wait for a board
 // that is not coming.

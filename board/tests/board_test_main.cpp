@@ -3,7 +3,7 @@
 // the same rounding.
 #include <gtest/gtest.h>
 
-#include "core/float_precision.h"
+#include "rules/float_precision.h"
 
 int main(int argc, char **argv)
 {

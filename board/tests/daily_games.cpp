@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "core/daily_challenge.h"
-#include "play/play_state.h"
-#include "replay/replay_check.h"
+#include "rules/daily_challenge.h"
+#include "rules/game_check.h"
+#include "rules/play_state.h"
 
 // A time-up game's last frame runs a tick or two past the end of time.
 static constexpr std::size_t TIME_UP_TICKS = GAME_TICKS + 2;

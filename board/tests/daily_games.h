@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay_file.h"
+#include "rules/replay_format.h"
 
 // A time-up game of DAY's challenge by NAME, begun at `started`; each
 // `variant` presses its own keys (held for random stretches), so each is

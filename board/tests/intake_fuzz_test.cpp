@@ -12,7 +12,7 @@
 #include "board_process.h"
 #include "daily_games.h"
 #include "game_intake.h"
-#include "replay/replay_file.h"
+#include "rules/replay_format.h"
 #include "storage_sqlite.h"
 #include "support/scratch_files.h"
 

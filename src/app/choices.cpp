@@ -5,9 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/daily_challenge.h"
 #include "core/player_name.h"
 #include "input/key_names.h"
+#include "rules/daily_challenge.h"
 
 Slot slot_of(bool &value)
 {

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "core/daily_challenge.h"
 #include "core/data_folder.h"
 #include "replay/game_seeds.h"
 #include "replay/recorder.h"
+#include "rules/daily_challenge.h"
 
 std::string daily_folder()
 {

@@ -3,7 +3,7 @@
 #include <allegro.h>
 
 #include "app/game_main.h"
-#include "core/float_precision.h"
+#include "rules/float_precision.h"
 
 int main(int argc, char *argv[])
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/text_layout.h"
-#include "core/daily_challenge.h"
+#include "rules/daily_challenge.h"
 
 #ifndef VORLEN_VERSION
 #define VORLEN_VERSION "0"

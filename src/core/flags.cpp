@@ -5,12 +5,9 @@
 
 std::atomic<std::int32_t> tick_counter{0};
 
-bool quit_requested = false;
-bool screen_done = false;
 bool start_requested = false;
 bool controls_requested = false;
 bool scores_requested = false;
-bool esc_latch = false;
 
 void on_tick()
 {

@@ -5,19 +5,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "rules/screen_flags.h"
+
 // Ticks that have passed and are not yet simulated. The timer thread adds,
 // the frame loop subtracts: every access is atomic so no tick is lost.
 extern std::atomic<std::int32_t> tick_counter;
 
-extern bool quit_requested;   // leave the screen; after the title menu, the program
-extern bool screen_done;      // the screen ended on its own (intro over, time up)
 extern bool start_requested;  // the title menu chose START
 extern bool controls_requested;  // the title menu asked for the controls card
 extern bool scores_requested;    // the title menu asked for the scores
-
-// Shared by the screens so that ESC acts only on a fresh press; every
-// screen's enter sets it, so an ESC held from the screen before is ignored.
-extern bool esc_latch;
 
 // The 60 Hz timer callback: counts one tick, nothing else.
 void on_tick();

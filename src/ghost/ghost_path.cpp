@@ -3,13 +3,13 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/flags.h"
-#include "play/tethered_pair.h"
 #include "replay/replay_check.h"
-#include "replay/replay_keys.h"
+#include "rules/game_random.h"
+#include "rules/replay_keys.h"
+#include "rules/tethered_pair.h"
 
 static bool names_a_file(const std::string &path)
 {
@@ -97,6 +97,7 @@ struct PlayStateCopy {
     TetheredPair pair;
     bool quit_requested, screen_done, start_requested, esc_latch;
     std::uint32_t game_seed;
+    RandomGenerator generator;
     char keys[REPLAY_KEY_COUNT];
 };
 }  // namespace
@@ -118,6 +119,7 @@ static PlayStateCopy copy_play_state()
     c.start_requested = start_requested;
     c.esc_latch = esc_latch;
     c.game_seed = game_seed;
+    c.generator = game_generator;
     for (int i = 0; i < REPLAY_KEY_COUNT; ++i)
         c.keys[i] = key[REPLAY_KEYS[i]];
     return c;
@@ -139,6 +141,7 @@ static void put_back(const PlayStateCopy &c)
     start_requested = c.start_requested;
     esc_latch = c.esc_latch;
     game_seed = c.game_seed;
+    game_generator = c.generator;
     for (int i = 0; i < REPLAY_KEY_COUNT; ++i)
         key[REPLAY_KEYS[i]] = c.keys[i];
 }
@@ -165,7 +168,6 @@ void compute_ghost_path(const ReplayGame &game, GhostPath &path)
             path.ticks.push_back(tick_now());
     });
     put_back(before);
-    std::srand(1);
 }
 
 const GhostTick &ghost_at(const GhostPath &path, std::int64_t tick)

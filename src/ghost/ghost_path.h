@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "play/play_state.h"
 #include "replay/replay_file.h"
+#include "rules/play_state.h"
 
 // A game runs GAME_TICKS ticks and its last frame a few more; a file may
 // claim far more after the end. Past this many the ghost stays put.

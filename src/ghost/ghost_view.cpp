@@ -5,7 +5,8 @@
 
 #include "core/resources.h"
 #include "play/atlas.h"
-#include "play/tethered_pair.h"
+#include "play/play_view.h"
+#include "rules/tethered_pair.h"
 
 namespace {
 struct RacedGhost {

@@ -4,8 +4,9 @@
 
 #include "core/resources.h"
 #include "play/atlas.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "play/play_view.h"
+#include "rules/play_state.h"
+#include "rules/tethered_pair.h"
 
 void (*draw_under_pair)() = nullptr;
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "replay/game_seeds.h"
 
-#include <cstdlib>
-
-#include "play/play_state.h"
+#include "rules/game_random.h"
+#include "rules/play_state.h"
 
 static SeedChoice chosen;
 
@@ -20,7 +19,7 @@ const SeedChoice &chosen_seeds()
 std::uint32_t seed_game(std::time_t now)
 {
     const std::uint32_t seed = chosen.mode == GameMode::RANDOM ? (std::uint32_t)now : chosen.seed;
-    std::srand(seed);
+    game_srand(seed);
     game_seed = seed;
     return seed;
 }

@@ -12,12 +12,12 @@
 #include "core/kept_file.h"
 #include "input/key_array_driver.h"
 #include "input/polled_keys.h"
-#include "play/play_state.h"
 #include "replay/game_seeds.h"
 #include "replay/record_target.h"
 #include "replay/replay_file.h"
-#include "replay/replay_keys.h"
-#include "replay/state_digest.h"
+#include "rules/play_state.h"
+#include "rules/replay_keys.h"
+#include "rules/state_digest.h"
 
 namespace {
 // One file the games go to; each game goes to each file.

@@ -1,50 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Replaying a recorded game headless, at full speed, against its record: the
-// game's own rules run from the recorded seed with the recorded keys, and the
-// state is compared with the file at every checkpoint and at the end. Needs
-// no display and no sound: the library is not initialised.
-#include <cstdint>
+// --check-replay: every game of a replay file on disk played again and
+// checked against its record (rules/game_check.h), without a display.
 #include <cstdio>
-#include <functional>
-#include <string>
-#include <vector>
 
-#include "replay/replay_file.h"
-
-struct GameCheck {
-    bool ok;
-    std::int32_t score;            // the score the replayed game reached
-    std::int64_t first_bad_tick;   // -1 when no tick locates the difference
-    std::string why;               // "" when ok
-};
-
-// Runs the game: PlayScreen::enter, srand(seed), then per tick the recorded
-// keys and PlayScreen::update. It must not finish before end_tick, must have
-// finished at end_tick (an interrupted game: must not finish at all), every
-// checkpoint and the final digest, score and ending must agree. The nine
-// keys are left up afterwards.
-GameCheck check_game(const ReplayGame &game);
-
-// The same for a game read in place from a validated file, its masks taken
-// from the run entries as the ticks go: nothing is allocated for its ticks.
-GameCheck check_game(const GameInFile &game);
-
-// The first `ticks` ticks of a recorded game, run as the checker runs
-// them: PlayScreen::enter, srand(seed), then per tick its keys and
-// PlayScreen::update. after(0) is called once the game has started and
-// after(t) after tick t. The nine keys are left up afterwards.
-void run_recorded_ticks(const ReplayGame &game, std::size_t ticks, const std::function<void(std::size_t)> &after);
-
-// Makes the record of a game from a seed and the key masks of each tick by
-// running the real rules over all of `keys`. end_tick is the first tick after
-// which the game was finished; ticks after it are run too, as the last frame
-// of a real game runs the ticks still pending. The ending is TIME_UP when the
-// clock had run out by the last tick (the game-over screen shows),
-// LEFT_WITH_ESC when ESC ended it, and INTERRUPTED (end_tick 0) when it
-// never ended, as a game cut short by the end of the run. The nine keys are
-// left up afterwards.
-ReplayGame record_game(std::uint32_t seed, const std::vector<std::uint16_t> &keys);
+#include "rules/game_check.h"
 
 // --check-replay PATH: a file problem goes to stderr as
 // "vorlen: cannot read replay PATH: the file <problem>" and gives 1; else one

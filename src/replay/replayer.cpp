@@ -3,12 +3,12 @@
 
 #include <allegro.h>
 
-#include <cstdlib>
 
 #include "core/flags.h"
 #include "input/key_array_driver.h"
 #include "input/polled_keys.h"
-#include "replay/replay_keys.h"
+#include "rules/game_random.h"
+#include "rules/replay_keys.h"
 
 // At most this many of the ticks after the recorded end run in one frame.
 // A real game's last frame ran a few of them (a minute's worth only after a
@@ -41,7 +41,7 @@ bool replay_abandoned()
 
 void ReplayEdge::entered()
 {
-    std::srand(playback.game->seed);
+    game_srand(playback.game->seed);
     game_seed = playback.game->seed;
     playback.tick = 0;
     playback.after_end_this_frame = 0;

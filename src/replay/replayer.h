@@ -8,8 +8,8 @@
 // another) and the pad's east and back buttons, which leave the replay. The
 // player's other keys never reach the game. An interrupted game is shown up
 // to its last tick, and the replay ends there.
-#include "play/play_state.h"
 #include "replay/replay_file.h"
+#include "rules/play_state.h"
 
 // Shows this game from now on; the keyboard switches to polling.
 void start_replay(const ReplayGame &game);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/daily_challenge.h"
+#include "rules/daily_challenge.h"
 
 bool operator==(const TableKey &a, const TableKey &b)
 {

@@ -6,7 +6,7 @@
 
 #include "core/flags.h"
 #include "core/resources.h"
-#include "play/play_state.h"
+#include "rules/play_state.h"
 
 static std::string under_score;
 

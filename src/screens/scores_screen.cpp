@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "core/daily_challenge.h"
 #include "core/flags.h"
 #include "core/resources.h"
+#include "rules/daily_challenge.h"
 #include "scores/scores_file.h"
 
 namespace {

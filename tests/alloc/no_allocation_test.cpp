@@ -10,7 +10,7 @@
 #include "alloc/allocation_counter.h"
 #include "app/frame_loop.h"
 #include "core/flags.h"
-#include "play/play_state.h"
+#include "rules/play_state.h"
 #include "support/headless.h"
 
 namespace {

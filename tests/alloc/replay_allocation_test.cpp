@@ -13,11 +13,11 @@
 
 #include "alloc/allocation_counter.h"
 #include "core/flags.h"
-#include "play/play_state.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
-#include "replay/replay_keys.h"
+#include "rules/play_state.h"
+#include "rules/replay_keys.h"
 #include "support/headless.h"
 
 namespace {

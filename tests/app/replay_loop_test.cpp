@@ -11,10 +11,10 @@
 
 #include "app/frame_loop.h"
 #include "core/flags.h"
-#include "play/play_state.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
 #include "replay/replayer.h"
+#include "rules/play_state.h"
 #include "support/headless.h"
 
 namespace {

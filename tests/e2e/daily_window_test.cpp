@@ -10,12 +10,12 @@
 
 #include <thread>
 
-#include "core/daily_challenge.h"
 #include "e2e/expected_frame.h"
 #include "e2e/game_steps.h"
 #include "e2e/replay_support.h"
 #include "e2e/window_harness.h"
 #include "e2e/window_test.h"
+#include "rules/daily_challenge.h"
 
 using namespace e2e;
 

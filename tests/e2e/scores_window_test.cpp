@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/daily_challenge.h"
 #include "e2e/desktop_steps.h"
 #include "e2e/expected_frame.h"
 #include "e2e/fake_pad.h"
@@ -21,6 +20,7 @@
 #include "e2e/window_harness.h"
 #include "e2e/window_test.h"
 #include "replay/replay_file.h"
+#include "rules/daily_challenge.h"
 
 using namespace e2e;
 

@@ -12,13 +12,14 @@
 #include "core/flags.h"
 #include "ghost/ghost_path.h"
 #include "ghost/ghost_view.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
-#include "replay/replay_keys.h"
-#include "replay/state_digest.h"
+#include "rules/game_random.h"
+#include "rules/play_state.h"
+#include "rules/replay_keys.h"
+#include "rules/state_digest.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 #include "support/scratch_files.h"
 
@@ -191,13 +192,14 @@ TEST_F(GhostGame, WorkingOutThePathLeavesNoTrace)
     key[KEY_D] = 1;
     start_requested = true;
     const std::string before = play_state_bytes();
-    std::srand(1);
-    const int first_draw = std::rand();
+    game_srand(99);
+    game_rand();
+    const RandomGenerator generator = game_generator;
 
     GhostPath path;
     compute_ghost_path(file.games[0], path);
     EXPECT_TRUE(play_state_bytes() == before);
-    EXPECT_EQ(std::rand(), first_draw) << "the generator is as at the program's start";
+    EXPECT_EQ(std::memcmp(&game_generator, &generator, sizeof generator), 0) << "the generator is as it was";
     start_requested = false;
     quit_requested = screen_done = false;
 }

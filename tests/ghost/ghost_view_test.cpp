@@ -11,8 +11,9 @@
 #include "core/resources.h"
 #include "ghost/ghost_view.h"
 #include "play/atlas.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "play/play_view.h"
+#include "rules/play_state.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 namespace {

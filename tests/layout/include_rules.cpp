@@ -17,6 +17,7 @@ const FolderOrder SRC_FOLDER_ORDER = {
     {"screens", "replay", "input", "ghost", "scores"}, // menu screens, recorded games, the player's devices, ghosts, best scores
     {"play"},                       // the play screen's rules, pair and view
     {"core"},                       // the shared ground
+    {"rules"},                      // the game's rules, a library that needs the standard library alone
 };
 
 // The play screen runs the same whoever drives it, a player, a replay or a

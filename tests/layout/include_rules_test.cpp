@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,11 +30,40 @@ TEST(IncludeRules, TheGamesSourcesKeepThem)
     // A reader that found nothing would pass any tree.
     ASSERT_TRUE(files.count("app/main.cpp")) << "no app/main.cpp under " VORLEN_SRC_DIR;
     ASSERT_GT(files.size(), 40u);
-    const std::vector<std::string> &play_rules = files.at("play/play_rules.cpp");
-    EXPECT_NE(std::find(play_rules.begin(), play_rules.end(), "play/play_state.h"), play_rules.end());
+    const std::vector<std::string> &play_rules = files.at("rules/play_rules.cpp");
+    EXPECT_NE(std::find(play_rules.begin(), play_rules.end(), "rules/play_state.h"), play_rules.end());
 
     EXPECT_TRUE(include_problems(files, SRC_FOLDER_ORDER).empty())
         << joined(include_problems(files, SRC_FOLDER_ORDER));
+}
+
+// The rules build wherever a C++ compiler does (another C library,
+// WebAssembly): what they include from outside is the standard library's.
+TEST(IncludeRules, TheRulesNeedTheStandardLibraryAlone)
+{
+    static const std::set<std::string> STANDARD = {
+        "algorithm", "array",   "atomic",  "cinttypes", "climits",    "cmath",       "cstddef",
+        "cstdint",   "cstdio",  "cstdlib", "cstring",   "ctime",      "functional",  "initializer_list",
+        "iterator",  "limits",  "memory",  "string",    "type_traits", "utility",    "vector"};
+    // The x87 unit's precision, set only where the C library has the header.
+    static const std::set<std::string> WHERE_THE_PLATFORM_HAS_IT = {"fpu_control.h"};
+    std::size_t read = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(VORLEN_SRC_DIR "/rules")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".h" && ext != ".cpp")
+            continue;
+        ++read;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t open = line.find("#include <");
+            if (open == std::string::npos || line.find_first_not_of(" \t") != open)
+                continue;
+            const std::string header = line.substr(open + 10, line.find('>', open) - open - 10);
+            EXPECT_TRUE(STANDARD.count(header) || WHERE_THE_PLATFORM_HAS_IT.count(header))
+                << entry.path().filename().string() << " includes <" << header << ">";
+        }
+    }
+    EXPECT_GT(read, 10u) << "no rules under " VORLEN_SRC_DIR "/rules";
 }
 
 struct TreeCase {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/resources.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "rules/play_state.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 namespace {

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "core/flags.h"
-#include "play/play_state.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
-#include "replay/replay_keys.h"
+#include "rules/play_state.h"
+#include "rules/replay_keys.h"
 #include "support/headless.h"
 #include "support/scratch_files.h"
 

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "core/flags.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
 #include "replay/replay_check.h"
-#include "replay/replay_keys.h"
+#include "replay/replay_file.h"
+#include "rules/play_state.h"
+#include "rules/replay_keys.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "core/flags.h"
 #include "core/resources.h"
-#include "play/play_state.h"
+#include "rules/play_state.h"
 #include "screens/game_over_screen.h"
 #include "support/headless.h"
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "core/sound.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "rules/play_state.h"
+#include "rules/tethered_pair.h"
 
 static int sweeps_playing()
 {

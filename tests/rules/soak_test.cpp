@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "core/flags.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "rules/play_state.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 namespace {

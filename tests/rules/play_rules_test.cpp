@@ -13,8 +13,9 @@
 
 #include "core/flags.h"
 #include "core/sound.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "rules/game_random.h"
+#include "rules/play_state.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 namespace {
@@ -332,19 +333,19 @@ TEST_F(PlayRules, TicksAfterTimeUpStillCatch)
     EXPECT_EQ(score, before + 1);
 }
 
-// Every spawn is 160 + (2r / 3, truncated) for r = rand() % 480: checked
+// Every spawn is 160 + (2r / 3, truncated) for r = game_rand() % 480: checked
 // against the same seed replayed, and by the shape of the spread.
 TEST_F(PlayRules, SpawnPositionsFollowTheGenerator)
 {
     constexpr unsigned SEED = 4242;
     constexpr int TICKS = 200;
     constexpr int PER_TICK = 49;
-    std::srand(SEED);
+    game_srand(SEED);
     std::vector<int> r(TICKS * PER_TICK);
     for (int &v : r)
-        v = std::rand() % 480;
+        v = game_rand() % 480;
 
-    std::srand(SEED);
+    game_srand(SEED);
     pickup_capacity = PER_TICK;
     std::vector<float> xs;
     for (int tick = 0; tick < TICKS; ++tick) {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "replay/state_digest.h"
+#include "rules/state_digest.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "core/flags.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "rules/play_state.h"
+#include "rules/screen_flags.h"
+#include "rules/tethered_pair.h"
 
 std::uint64_t fnv1a64(std::uint64_t hash, const std::uint8_t *bytes, std::size_t size)
 {

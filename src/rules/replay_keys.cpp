@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "replay/replay_keys.h"
+#include "rules/replay_keys.h"
+
+const int *rules_replay_keys()
+{
+    return REPLAY_KEYS;
+}
 
 std::uint16_t read_key_mask()
 {

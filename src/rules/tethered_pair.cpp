@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "play/tethered_pair.h"
-
-#include <allegro.h>
+#include "rules/tethered_pair.h"
 
 #include <cmath>
 #include <cstdint>
 
-TetheredPair pair;
+#include "rules/rules_edge.h"
+
+RULES_STATE TetheredPair pair;
 
 namespace {
 // One push per thrust key: which component it moves and by how much.

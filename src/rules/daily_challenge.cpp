@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/daily_challenge.h"
+#include "rules/daily_challenge.h"
 
 #include <cstdio>
 #include <ctime>

@@ -3,6 +3,7 @@
 // A 64-bit fingerprint of the whole play state, the same on every machine:
 // replays store it at checkpoints so that a checker can say where a game
 // stopped agreeing with its record.
+#include <cstddef>
 #include <cstdint>
 
 // FNV-1a 64 over this little-endian byte sequence (floats as their IEEE-754

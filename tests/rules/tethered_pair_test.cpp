@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "play/tethered_pair.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/flags.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
-#include "replay/replay_keys.h"
-#include "replay/state_digest.h"
+#include "rules/play_state.h"
+#include "rules/replay_keys.h"
+#include "rules/state_digest.h"
+#include "rules/tethered_pair.h"
 #include "support/headless.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // The two bodies the player steers: body 1 tied to the anchor, body 2 tied to
 // body 1, both ties springs. State is float; every expression is evaluated in
 // double and narrowed only where it is stored.
+#include "rules/rules_state.h"
 
 constexpr float ANCHOR_X = 320.0f;
 constexpr float ANCHOR_Y = 240.0f;
@@ -22,7 +23,7 @@ struct TetheredPair {
     float vel[4];
 };
 
-extern TetheredPair pair;
+extern RULES_STATE TetheredPair pair;
 
 // Body 1 at (320, 320), body 2 at (320, 400), both at rest.
 void reset_pair();

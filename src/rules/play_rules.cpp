@@ -1,28 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The play screen's rules: the clock, the falling pickups, the catches and
-// the score. Its picture is drawn by play_view.cpp.
-#include <allegro.h>
-
+// the score. Its picture is drawn by the game's play view.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <utility>
 
-#include "core/flags.h"
-#include "core/sound.h"
-#include "play/play_state.h"
-#include "play/tethered_pair.h"
+#include "rules/game_random.h"
+#include "rules/play_state.h"
+#include "rules/rules_edge.h"
+#include "rules/screen_flags.h"
+#include "rules/tethered_pair.h"
 
-std::int32_t time_left = 0;
-std::int32_t score = 0;
-char score_text[TEXT_SIZE];
-char time_text[TEXT_SIZE];
-Pickup pickups[PICKUP_SLOTS];
-std::int32_t pickup_count = 0;
-std::int32_t pickup_capacity = 0;
-std::int32_t capacity_ticks = 0;
-std::uint32_t game_seed = 0;
+RULES_STATE std::int32_t time_left = 0;
+RULES_STATE std::int32_t score = 0;
+RULES_STATE char score_text[TEXT_SIZE];
+RULES_STATE char time_text[TEXT_SIZE];
+RULES_STATE Pickup pickups[PICKUP_SLOTS];
+RULES_STATE std::int32_t pickup_count = 0;
+RULES_STATE std::int32_t pickup_capacity = 0;
+RULES_STATE std::int32_t capacity_ticks = 0;
+RULES_STATE std::uint32_t game_seed = 0;
 
 static constexpr std::int32_t TICKS_PER_SECOND = 60;
 static constexpr int SPAWN_SPREAD = 480;
@@ -62,7 +60,7 @@ void PlayScreen::enter()
     quit_requested = false;
     screen_done = false;
     game_seed = (std::uint32_t)std::time(nullptr);
-    std::srand((unsigned)game_seed);
+    game_srand(game_seed);
     reset_pair();
     write_time_text();
     capacity_ticks = 0;
@@ -133,7 +131,7 @@ static void spawn_pickups()
     while (pickup_count < pickup_capacity) {
         Pickup &p = pickups[pickup_count];
         p.y = SPAWN_Y;
-        p.x = (float)(((std::rand() % SPAWN_SPREAD) * 4) / 6 + SPAWN_LEFT);
+        p.x = (float)(((game_rand() % SPAWN_SPREAD) * 4) / 6 + SPAWN_LEFT);
         ++pickup_count;
     }
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The play screen and the state its rules keep, which its view and the
-// game-over screen read.
+// game-over screen read. The screen's draw is the game's own (play/); the
+// rules define the other three.
 #include <cstdint>
+
+#include "rules/rules_state.h"
 
 constexpr std::int32_t GAME_TICKS = 3600;
 constexpr std::int32_t CAPACITY_STEP = 300;
@@ -19,21 +22,17 @@ struct Pickup {
     float y;
 };
 
-extern std::int32_t time_left;
-extern std::int32_t score;
-extern char score_text[TEXT_SIZE];
-extern char time_text[TEXT_SIZE];
-extern Pickup pickups[PICKUP_SLOTS];
-extern std::int32_t pickup_count;
-extern std::int32_t pickup_capacity;
-extern std::int32_t capacity_ticks;
+extern RULES_STATE std::int32_t time_left;
+extern RULES_STATE std::int32_t score;
+extern RULES_STATE char score_text[TEXT_SIZE];
+extern RULES_STATE char time_text[TEXT_SIZE];
+extern RULES_STATE Pickup pickups[PICKUP_SLOTS];
+extern RULES_STATE std::int32_t pickup_count;
+extern RULES_STATE std::int32_t pickup_capacity;
+extern RULES_STATE std::int32_t capacity_ticks;
 // The seed this game's pickups are drawn from: the clock's, or the one a
 // recording or a replay gave the generator after the game began.
-extern std::uint32_t game_seed;
-
-// Drawn over the backdrop and the anchor, under the live ties and bodies,
-// into the back buffer; null, the default, draws nothing.
-extern void (*draw_under_pair)();
+extern RULES_STATE std::uint32_t game_seed;
 
 struct PlayScreen {
     static void enter();
