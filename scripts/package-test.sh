@@ -8,7 +8,8 @@
 # title, ESC to quit with status 0), runs its autopkgtest (debian/tests) on
 # this machine, removes it and checks that nothing of it is left. The score
 # board's package likewise: installed, its manual page and systemd unit
-# checked (and the unit's exposure measured by systemd-analyze), the
+# checked (and the unit's exposure measured by systemd-analyze), its
+# Depends and its program's libraries free of Allegro, ALSA, DUMB and X11, the
 # installed board started on a loopback port, a valid game sent and the
 # day's table read back, then removed. Needs root (or sudo) for dpkg; vorlen
 # packages already installed are removed first.
@@ -202,6 +203,21 @@ unit=$(grep -m 1 '/systemd/system/vorlen-board\.service$' "$scratch/board-files"
 said=$(/usr/bin/vorlen-board --version 2>&1 | head -n 1) || true
 [[ $said == "vorlen-board $version" ]] && pass "vorlen-board --version: $said" ||
     fail "vorlen-board --version said '$said'"
+# A headless server's package: nothing of the game's display, sound or
+# input, neither in what it depends on nor in what the program loads.
+not_on_a_server='allegro|aldmb|dumb|asound|libx11|libxcb|libxext|libxpm|libxxf86|libxcursor|libxau|libxdmcp'
+board_depends=$(dpkg-deb -f "$board_deb" Depends)
+if grep -Eiq "$not_on_a_server" <<<"$board_depends"; then
+    fail "vorlen-board depends on a desktop library: $board_depends"
+else
+    pass "vorlen-board depends on no Allegro, ALSA, DUMB or X11 library ($board_depends)"
+fi
+board_libraries=$(ldd /usr/bin/vorlen-board 2>&1 | awk '{ print $1 }' | tr '\n' ' ')
+if grep -Eiq "$not_on_a_server" <<<"$board_libraries"; then
+    fail "/usr/bin/vorlen-board loads a desktop library: $board_libraries"
+else
+    pass "/usr/bin/vorlen-board loads no Allegro, ALSA, DUMB or X11 library"
+fi
 dpkg-deb -x "$board_deb" "$scratch/board-unpacked"
 page=$scratch/board-unpacked/usr/share/man/man8/vorlen-board.8.gz
 quiet_check "man -l --warnings vorlen-board.8.gz" \

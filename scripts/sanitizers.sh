@@ -3,7 +3,8 @@
 # Builds the headless unit tests twice more and runs them: under
 # AddressSanitizer with UndefinedBehaviorSanitizer, and under
 # ThreadSanitizer, whose concern is the tick counter the library's timer
-# thread shares with the frame loop. Only the unit tests are built: the
+# thread shares with the frame loop, and the rules' games played on eight
+# threads at once. Only the unit tests are built: the
 # real-window tests run the game in Xvfb and belong to the plain build, and
 # the allocation-counting test leaves itself out of a sanitizer build.
 # The score board's tests run too, once, whole: their board processes are
@@ -43,7 +44,7 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-    cmake --build "$build" -j 2 --target unit_tests board_tests board_storage_tests
+    cmake --build "$build" -j 2 --target unit_tests rules_side_by_side_tests board_tests board_storage_tests
     pids=()
     for ((shard = 0; shard < shards; ++shard)); do
         # Where ctest would run it; a stuck test ends the run after 20 minutes.
@@ -59,6 +60,12 @@ for kind in "${kinds[@]}"; do
             cat "$build/unit-shard-$shard.log"
         fi
     done
+    # The rules with a game per thread, eight games checked at once.
+    if ! (cd "$build/tests" && timeout 1200 ./rules_side_by_side_tests --gtest_brief=1) >"$build/rules.log" 2>&1; then
+        failed=1
+        echo "-- $kind, the rules side by side failed:"
+        cat "$build/rules.log"
+    fi
     # Debian's cpp-httplib is not built with the sanitizer: what it calls
     # is let through (board/tests/tsan-suppressions.txt says why).
     if ! (cd "$build/board/tests" &&
@@ -71,5 +78,5 @@ for kind in "${kinds[@]}"; do
         cat "$build/board.log"
     fi
     [ $failed = 0 ] || exit 1
-    tail -n 2 "$build"/unit-shard-*.log "$build/board.log"
+    tail -n 2 "$build"/unit-shard-*.log "$build/rules.log" "$build/board.log"
 done

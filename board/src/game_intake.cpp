@@ -3,17 +3,12 @@
 
 #include <cstdio>
 #include <limits>
-#include <mutex>
 
 #include "json_text.h"
 #include "play_key.h"
 #include "rules/daily_challenge.h"
 #include "rules/game_check.h"
 #include "rules/replay_format.h"
-
-// The game's rules keep their state in globals (the play screen, the pair,
-// the C library's rand()), so one game is re-run at a time in the process.
-static std::mutex rules_in_use;
 
 static std::string refusal(const GameInFile &game, std::uint16_t version, std::uint32_t today,
                            const IntakeLimits &limits)
@@ -67,11 +62,8 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
     GameVerdict verdict;
     ReplayGame game;
     copy_game(in_file, game);
-    GameCheck check;
-    {
-        const std::lock_guard<std::mutex> lock(rules_in_use);
-        check = check_game(game);
-    }
+    // The rules keep a game per thread: each worker plays its own.
+    const GameCheck check = check_game(game);
     if (!check.ok) {
         verdict.reason = mismatch(check);
         return verdict;

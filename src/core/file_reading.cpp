@@ -7,6 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Bytes as they lie on disk: where the C library turns line ends or stops
+// at a 0x1A byte in text mode, it has a flag that says not to.
+#if defined(O_BINARY)
+static constexpr int BINARY = O_BINARY;
+#else
+static constexpr int BINARY = 0;
+#endif
+
 std::string with_errno(const std::string &what, int err)
 {
     return what + " (" + std::strerror(err) + ")";
@@ -32,7 +40,7 @@ std::string open_regular_file(const char *path, std::uint64_t max_bytes, const c
     if (missing)
         *missing = false;
     // Non-blocking, so a FIFO opens at once and is refused below.
-    const int opened = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int opened = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | BINARY);
     if (opened < 0) {
         const int err = errno;
         if (missing)
