@@ -3,18 +3,22 @@
 # A game plays the same on every machine and with every compiler: builds the
 # game and its replay tool with clang, with GCC's x87 maths (-mfpmath=387),
 # and for i386 (x87, as Debian builds it) and arm64, the last two run under
-# qemu-user. On each build every replay of tests/replay/fixtures and
-# tests/replay/corpus must check out exactly as expected.txt says, and each
-# of them recorded again there from its keys must be the same bytes.
-#   scripts/exactness.sh [BUILD...]    only these builds (default: all four:
-#                                      clang x87 i386 arm64)
+# qemu-user; and the rules alone (-DVORLEN_RULES_ONLY=ON) with the replay
+# tool, which checks a file as the game does, on musl's C library (a static
+# program, scripts/lib/musl-toolchain.cmake) and in WebAssembly, run by node
+# (emscripten, scripts/lib/wasm-toolchain.cmake). On each build every replay
+# of tests/replay/fixtures and tests/replay/corpus must check out exactly as
+# expected.txt says, and each of them recorded again there from its keys
+# must be the same bytes.
+#   scripts/exactness.sh [BUILD...]    only these builds (default: all six:
+#                                      clang x87 i386 arm64 musl wasm)
 #   VORLEN_EXACTNESS_DIR=DIR           where the builds go (default:
 #                                      build-exactness/ in the tree)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${VORLEN_EXACTNESS_DIR:-$root/build-exactness}
 builds=("$@")
-[[ ${#builds[@]} -gt 0 ]] || builds=(clang x87 i386 arm64)
+[[ ${#builds[@]} -gt 0 ]] || builds=(clang x87 i386 arm64 musl wasm)
 
 mkdir -p "$out"
 VORLEN_SYSROOTS=$out bash "$root/scripts/install-deps.sh" --exactness
@@ -24,7 +28,9 @@ if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# The cmake arguments of a build, and what runs its programs.
+# The cmake arguments of a build and what runs its programs. A build of the
+# rules alone ($rules_only) has the replay tool check the files, and its
+# programs' names end in $suffix.
 cross() {
     local arch=$1 triplet=$2 libdir=$3 processor=$4
     configure=(-DCMAKE_TOOLCHAIN_FILE="$root/scripts/lib/cross-toolchain.cmake"
@@ -35,12 +41,18 @@ setup() {
     configure=()
     runner=()
     cxxflags=-O2
+    rules_only=
+    suffix=
     case $1 in
         clang) configure=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
         x87) cxxflags="-O2 -mfpmath=387" ;;
         i386) cross i386 i686-linux-gnu i386-linux-gnu i686; runner=(qemu-i386 -L /) ;;
         arm64) cross arm64 aarch64-linux-gnu aarch64-linux-gnu aarch64; runner=(qemu-aarch64 -L /) ;;
-        *) echo "$0: no build named $1 (clang, x87, i386, arm64)" >&2; exit 2 ;;
+        musl) configure=(-DCMAKE_TOOLCHAIN_FILE="$root/scripts/lib/musl-toolchain.cmake"); rules_only=yes ;;
+        wasm)
+            configure=(-DCMAKE_TOOLCHAIN_FILE="$root/scripts/lib/wasm-toolchain.cmake")
+            rules_only=yes runner=(node) suffix=.js ;;
+        *) echo "$0: no build named $1 (clang, x87, i386, arm64, musl, wasm)" >&2; exit 2 ;;
     esac
 }
 
@@ -53,13 +65,23 @@ failed=0
 for build in "${builds[@]}"; do
     setup "$build"
     dir=$out/$build
+    replays=$dir/tools/make_replays$suffix
+    if [[ -n $rules_only ]]; then
+        configure+=(-DVORLEN_RULES_ONLY=ON)
+        targets=(make_replays)
+        checker=$replays
+    else
+        configure+=(-DVORLEN_BUILD_BOARD=OFF)
+        targets=(vorlen make_replays)
+        checker=$dir/vorlen
+    fi
     start=$SECONDS
-    # Release-like flags, as a distribution builds the game; only the two
+    # Release-like flags, as a distribution builds the game; only the
     # programs this needs.
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_TESTING=OFF -DVORLEN_BUILD_BOARD=OFF \
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_TESTING=OFF \
         "${launcher[@]}" "${configure[@]}" >"$dir.log" 2>&1 ||
         { cat "$dir.log" >&2; exit 1; }
-    cmake --build "$dir" --target vorlen make_replays -j 2 >>"$dir.log" 2>&1 ||
+    cmake --build "$dir" --target "${targets[@]}" -j 2 >>"$dir.log" 2>&1 ||
         { tail -n 40 "$dir.log" >&2; exit 1; }
     built=$((SECONDS - start))
 
@@ -68,7 +90,7 @@ for build in "${builds[@]}"; do
         for file in "$root/tests/replay/$set"/*.vrp; do
             name=$(basename "$file")
             status=0
-            got=$("${runner[@]}" "$dir/vorlen" --check-replay "$file") || status=$?
+            got=$("${runner[@]}" "$checker" --check-replay "$file") || status=$?
             if [[ $status -ne 0 || "$got" != "$(expected_for "$root/tests/replay/$set" "$name")" ]]; then
                 echo "$build: $set/$name does not check out (status $status):" >&2
                 diff <(expected_for "$root/tests/replay/$set" "$name") <(printf '%s\n' "$got") >&2 || true
@@ -81,8 +103,7 @@ for build in "${builds[@]}"; do
     # Each game recorded again here from its seed and keys: the same bytes.
     made=$(mktemp)
     for file in "$root"/tests/replay/{fixtures,corpus}/*.vrp; do
-        "${runner[@]}" "$dir/tools/make_replays" --again "$file" "$made"
-        if ! cmp -s "$made" "$file"; then
+        if ! "${runner[@]}" "$replays" --again "$file" "$made" || ! cmp -s "$made" "$file"; then
             echo "$build: ${file#"$root/"} recorded again here is not the same file" >&2
             bad=1
         fi

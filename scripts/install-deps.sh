@@ -18,7 +18,8 @@
 #                                           debian/tests/control's tests need
 #   scripts/install-deps.sh --exactness     what scripts/exactness.sh needs:
 #                                           clang, the i386 and arm64 cross
-#                                           compilers and qemu-user
+#                                           compilers, qemu-user, musl,
+#                                           emscripten and node
 #                                           (pkg.vorlen.exactness), those
 #                                           machines' libraries, and a sysroot
 #                                           of each one's -dev packages
