@@ -50,17 +50,6 @@ static const char *kind_problem(mode_t mode)
     return nullptr;
 }
 
-// An existing plain file: the player's to write (root writes anything, so
-// a file without its owner's write bit counts as read-only for everyone).
-static std::string write_problem(const std::string &path, const struct stat &st)
-{
-    if ((st.st_mode & S_IWUSR) == 0)
-        return "it is read-only";
-    if (access(path.c_str(), W_OK) != 0)
-        return with_errno("it cannot be written", errno);
-    return "";
-}
-
 std::string find_record_target(const std::string &path, RecordTarget &target, std::vector<std::uint8_t> &bytes)
 {
     target = RecordTarget();
@@ -85,9 +74,11 @@ std::string find_record_target(const std::string &path, RecordTarget &target, st
     if (exists) {
         if (const char *kind = kind_problem(st.st_mode))
             return kind;
+        // Root writes anything: a file without its owner's write bit counts
+        // as read-only for everyone.
         problem = write_problem(target.path, st);
         if (!problem.empty())
-            return problem;
+            return "it " + problem;
     }
     problem = kept_file_place_problem(target.path, exists, st);
     if (!problem.empty() || !exists)
