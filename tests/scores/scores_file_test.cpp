@@ -116,6 +116,10 @@ TEST_F(ScoresFile, ANoScoresFileIsLeftAsItWasAndToldOnce)
     }
     ReplayFile older;
     older.games.push_back(finished_game(GameMode::RANDOM, 3, 1));
+    // What --record keeps: whole games in the order they were played.
+    ReplayFile recording;
+    for (std::int32_t score : {45, 30, 65, 12, 50, 7, 33, 61, 20, 18, 44, 9, 27, 39, 52})
+        recording.games.push_back(finished_game(GameMode::RANDOM, score, 100 + score));
     struct Case {
         const char *what;
         std::string bytes;
@@ -125,6 +129,7 @@ TEST_F(ScoresFile, ANoScoresFileIsLeftAsItWasAndToldOnce)
         {"notes", "my notes\n", true},
         {"a replay cut short", good.substr(0, good.size() - 1), true},
         {"a version 2 replay", encode_replay(older, 2), true},
+        {"a recording of fifteen games", encode_replay(recording), true},
         {"damaged after the start", "garbage", false},
     };
     for (const Case &c : cases) {
