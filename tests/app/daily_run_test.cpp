@@ -107,6 +107,22 @@ TEST(DailyCommandLine, DatesAndSeedsParseOrAreRefusedInOneLine)
     // Today is whatever day the run starts on.
     EXPECT_EQ(parse({"--daily"}, 20300101).daily_day, 20300101u);
     EXPECT_EQ(parse({"--daily=2027-06-01"}, 20300101).error, "");
+    // A clock outside the years a challenge may be of gives no challenge.
+    const struct {
+        std::uint32_t today;
+        std::string error;
+    } clocks[] = {
+        {99991231, ""},
+        {19700101, ""},
+        {100000101, "no daily challenge today: the clock says it is 10000-01-01 (UTC), outside the years 1970 to 9999"},
+        {19691231, "no daily challenge today: the clock says it is 1969-12-31 (UTC), outside the years 1970 to 9999"},
+    };
+    for (const auto &c : clocks) {
+        SCOPED_TRACE(c.today);
+        const CommandLine cl = parse({"--daily"}, c.today);
+        EXPECT_EQ(cl.error, c.error);
+        EXPECT_EQ(cl.daily_day, c.error.empty() ? c.today : 0u);
+    }
 }
 
 // The play screen's ticks with the recorder (or the seed alone) at its edge,
