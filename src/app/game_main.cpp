@@ -285,6 +285,14 @@ int game_main(int argc, char *argv[])
     }
     if (cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION || cl.mode == RunMode::CHECK_REPLAY)
         return answer_on_stdout(cl);
+    {
+        CommandLine clash = cl;
+        clash.error = record_file_clash(cl, scores_file_path());
+        if (!clash.error.empty()) {
+            print_usage_error(clash, stderr);
+            return EXIT_USAGE;
+        }
+    }
     static ReplayGame replay;
     if (cl.mode == RunMode::REPLAY && !load_replay_game(cl, replay))
         return EXIT_STARTUP_FAILED;
