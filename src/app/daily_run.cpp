@@ -33,7 +33,8 @@ std::string record_file_clash(const CommandLine &cl, const std::string &scores_f
         return "--record cannot name the scores file (" + scores_file + ")";
     const std::string day_file = cl.daily_day != 0 ? day_file_path(cl.daily_day) : "";
     if (!day_file.empty() && names_one_file(cl.record_path, day_file))
-        return "--record cannot name the day's file (" + day_file + "): --daily keeps its games there already";
+        return "--record cannot name the day's file (" + day_file +
+               "): --daily keeps its games there already";
     return "";
 }
 

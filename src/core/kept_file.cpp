@@ -157,8 +157,9 @@ LockWait lock_wait_for(double seconds, bool (*stop)())
 {
     LockWait wait;
     wait.bounded = true;
-    wait.until = std::chrono::steady_clock::now() +
-                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    wait.until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
     wait.stop = stop;
     return wait;
 }

@@ -94,8 +94,8 @@ namespace {
 struct FileIdentity {
     bool exists = false;
     dev_t device = 0;
-    ino_t inode = 0;       // the file's, or its directory's when it does not exist
-    std::string name;      // a file not made yet: its name in that directory
+    ino_t inode = 0;   // the file's, or its directory's when it does not exist
+    std::string name;  // a file not made yet: its name in that directory
 };
 }  // namespace
 

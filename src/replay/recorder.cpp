@@ -235,9 +235,9 @@ static void keep_game(bool try_now)
                          (unsigned)rec.played, file.name.c_str(), unreadable.c_str());
         return;
     }
-    const auto wait_ends = std::chrono::steady_clock::now() +
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(RECORD_LOCK_WAIT));
+    const auto wait_ends =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(RECORD_LOCK_WAIT));
     for (Destination &file : rec.files) {
         file.pending += bytes;
         ++file.pending_count;

@@ -108,7 +108,8 @@ std::vector<Table> tables_of(const ReplayContents &contents)
 
 // A game goes after every game that scored more, or as much and began no
 // later.
-bool goes_after(std::int32_t score, std::int64_t started, std::int32_t before_score, std::int64_t before_started)
+bool goes_after(std::int32_t score, std::int64_t started, std::int32_t before_score,
+                std::int64_t before_started)
 {
     return before_score > score || (before_score == score && before_started <= started);
 }

@@ -80,7 +80,8 @@ OfferedGame offered_game(const ReplayGame &game);
 // "will not keep scores in FILE: ".
 std::string merge_offered_games(bool exists, const std::vector<std::uint8_t> &now,
                                 const std::vector<OfferedGame> &games, std::uint32_t today, std::string &out,
-                                std::vector<int> &ranks, bool &changed, const ScoresLimits &limits = ScoresLimits());
+                                std::vector<int> &ranks, bool &changed,
+                                const ScoresLimits &limits = ScoresLimits());
 
 // "" when BYTES (a file's whole content, possibly empty) can be a scores
 // file: a replay of version 3 whose games all ran to their end and stand

@@ -19,7 +19,7 @@ struct KeptScores {
     std::vector<OfferedGame> pending;  // games a failed-for-now write still owes the file
     bool waiting = false;              // for another run's lock, since the last offer
     std::chrono::steady_clock::time_point wait_ends;
-    std::uint32_t lost = 0;            // games of the run that should have entered and cannot
+    std::uint32_t lost = 0;  // games of the run that should have entered and cannot
     bool ended = false;
     int end_status = 0;
 };
@@ -38,8 +38,8 @@ static std::uint32_t owed_games_that_would_enter()
 {
     std::vector<std::uint8_t> now;
     bool missing = false;
-    const std::string unread = read_regular_file(kept.target.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", now,
-                                                 &missing);
+    const std::string unread =
+        read_regular_file(kept.target.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", now, &missing);
     if (!unread.empty() && !missing)
         return (std::uint32_t)kept.pending.size();
     std::string out;
@@ -109,8 +109,8 @@ bool check_scores_file_at_start()
     return true;
 }
 
-OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGame> &games, std::uint32_t today,
-                           const LockWait &wait)
+OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGame> &games,
+                           std::uint32_t today, const LockWait &wait)
 {
     OfferResult result;
     const std::string dir_problem = make_directories(directory_of(path));
@@ -194,8 +194,8 @@ int offer_finished_game(const ReplayGame &game, bool keep_scores)
     // Never a game the reader would refuse: the file would be lost with it.
     const std::string unreadable = game_bytes_problem(offered.bytes);
     if (!unreadable.empty()) {
-        std::fprintf(stderr, "vorlen: warning: this game's score cannot be kept in %s: the game %s\n", path.c_str(),
-                     unreadable.c_str());
+        std::fprintf(stderr, "vorlen: warning: this game's score cannot be kept in %s: the game %s\n",
+                     path.c_str(), unreadable.c_str());
         ++kept.lost;
         return 0;
     }
@@ -203,9 +203,9 @@ int offer_finished_game(const ReplayGame &game, bool keep_scores)
     // One try now; while another run holds the lock, the frames go on and
     // keep_waiting_scores tries again.
     kept.waiting = true;
-    kept.wait_ends = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(SCORES_LOCK_WAIT));
+    kept.wait_ends =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(SCORES_LOCK_WAIT));
     return offer_pending(lock_wait_for(0), Telling::NOT_LOCK_HELD);
 }
 

@@ -60,13 +60,13 @@ void start_keeping_scores_afresh();
 // rewrite; `ranks` as merge_offered_games.
 struct OfferResult {
     bool written = false;
-    bool refused = false;     // no scores file: never to be written
-    bool lock_held = false;   // another program held the lock all the wait
+    bool refused = false;    // no scores file: never to be written
+    bool lock_held = false;  // another program held the lock all the wait
     std::string problem;
     std::vector<int> ranks;
 };
-OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGame> &games, std::uint32_t today,
-                           const LockWait &wait = LockWait());
+OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGame> &games,
+                           std::uint32_t today, const LockWait &wait = LockWait());
 
 // The file as the scores screen shows it, read now: its tables (the random
 // games' at least), and its bytes kept for playing an entry back. A file

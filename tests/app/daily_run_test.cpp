@@ -115,8 +115,10 @@ TEST(DailyCommandLine, DatesAndSeedsParseOrAreRefusedInOneLine)
     } clocks[] = {
         {99991231, ""},
         {19700101, ""},
-        {100000101, "no daily challenge today: the clock says it is 10000-01-01 (UTC), outside the years 1970 to 9999"},
-        {19691231, "no daily challenge today: the clock says it is 1969-12-31 (UTC), outside the years 1970 to 9999"},
+        {100000101,
+         "no daily challenge today: the clock says it is 10000-01-01 (UTC), outside the years 1970 to 9999"},
+        {19691231,
+         "no daily challenge today: the clock says it is 1969-12-31 (UTC), outside the years 1970 to 9999"},
     };
     for (const auto &c : clocks) {
         SCOPED_TRACE(c.today);
@@ -345,7 +347,9 @@ TEST_F(DailyRun, RecordNamingAFileTheGameKeepsIsABadCommandLine)
         std::string error;
     } cases[] = {
         {"the scores file", true, {"--record", scores}, scores_error},
-        {"the scores file by another way there", true, {"--record", dir / "data/vorlen/../vorlen/scores.vrp"},
+        {"the scores file by another way there",
+         true,
+         {"--record", dir / "data/vorlen/../vorlen/scores.vrp"},
          scores_error},
         {"a link to the scores file", true, {"--record", dir / "links/scores"}, scores_error},
         {"another name of the scores file", true, {"--record", dir / "hard"}, scores_error},

@@ -154,14 +154,26 @@ TEST_F(KeptFile, WhatIsLeftAloneAndWhatMayGoThroughLater)
         KeepResult result;
         std::string problem_has;
     } cases[] = {
-        {"the caller's refusal", [](const ScratchDir &d) { put_file(d / "f", "theirs"); return d / "f"; }, true,
-         KeepResult::LEFT_ALONE, "/f is not ours; it is left as it is"},
-        {"a FIFO", [](const ScratchDir &d) { mkfifo((d / "f").c_str(), 0644); return d / "f"; }, false,
-         KeepResult::LEFT_ALONE, "/f is no longer a regular file"},
-        {"a file over the limit", [](const ScratchDir &d) { put_file(d / "f", std::string(LIMIT + 1, 'x')); return d / "f"; },
+        {"the caller's refusal",
+         [](const ScratchDir &d) {
+             put_file(d / "f", "theirs");
+             return d / "f";
+         },
+         true, KeepResult::LEFT_ALONE, "/f is not ours; it is left as it is"},
+        {"a FIFO",
+         [](const ScratchDir &d) {
+             mkfifo((d / "f").c_str(), 0644);
+             return d / "f";
+         },
+         false, KeepResult::LEFT_ALONE, "/f is no longer a regular file"},
+        {"a file over the limit",
+         [](const ScratchDir &d) {
+             put_file(d / "f", std::string(LIMIT + 1, 'x'));
+             return d / "f";
+         },
          false, KeepResult::LEFT_ALONE, "/f is too large to be a test file; it is left as it is"},
-        {"a missing directory", [](const ScratchDir &d) { return d / "gone/f"; }, false, KeepResult::FAILED_FOR_NOW,
-         "(No such file or directory)"},
+        {"a missing directory", [](const ScratchDir &d) { return d / "gone/f"; }, false,
+         KeepResult::FAILED_FOR_NOW, "(No such file or directory)"},
         {"a file made read-only",
          [](const ScratchDir &d) {
              put_file(d / "f", "theirs");
@@ -170,8 +182,11 @@ TEST_F(KeptFile, WhatIsLeftAloneAndWhatMayGoThroughLater)
          },
          false, KeepResult::LEFT_ALONE, "/f is read-only; it is left as it is"},
         {"a link planted as the lock file",
-         [](const ScratchDir &d) { symlink("elsewhere", (d / ".f.lock").c_str()); return d / "f"; }, false,
-         KeepResult::FAILED, "cannot open the lock file"},
+         [](const ScratchDir &d) {
+             symlink("elsewhere", (d / ".f.lock").c_str());
+             return d / "f";
+         },
+         false, KeepResult::FAILED, "cannot open the lock file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,12 +221,13 @@ TEST_F(KeptFile, ALockHeldElsewhereIsWaitedForAsLongAsAllowed)
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     const auto put = [&](const LockWait &wait) {
-        return rewrite_kept_file(path, LIMIT, "a test file",
-                                 [](bool, const std::vector<std::uint8_t> &, std::string &o) {
-                                     o = "new";
-                                     return std::string();
-                                 },
-                                 wait);
+        return rewrite_kept_file(
+            path, LIMIT, "a test file",
+            [](bool, const std::vector<std::uint8_t> &, std::string &o) {
+                o = "new";
+                return std::string();
+            },
+            wait);
     };
     static bool stop_now = false;
     const struct {

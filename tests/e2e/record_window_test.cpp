@@ -295,7 +295,8 @@ TEST_P(LockHeldElsewhere, NoFrameOrSignalWaitsForItAndEachGameIsKeptWhereItCanBe
     steer_for(Ms(600));
     // One ESC: a second would leave the title menu.
     h.hold_key("Escape");
-    ASSERT_TRUE(h.wait_for([](const Screenshot &s) { return shows_daily_title_menu(s, 0); }, STEP_LIMIT).found)
+    ASSERT_TRUE(
+        h.wait_for([](const Screenshot &s) { return shows_daily_title_menu(s, 0); }, STEP_LIMIT).found)
         << "the game's end waited for the lock; kept at " << keep_shot(h.screenshot(), "lock_held_title")
         << game_output();
     std::size_t games = 1;

@@ -259,8 +259,8 @@ TEST_F(ScoresWindow, AScoreThatCouldNotBeKeptIsToldAndTheRunEndsWithOne)
     draw_step_pictures();
     std::filesystem::create_directories(h.scratch() + "/data/vorlen");
     const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
-    const int held = open((h.scratch() + "/data/vorlen/.scores.vrp.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC,
-                          0644);
+    const int held =
+        open((h.scratch() + "/data/vorlen/.scores.vrp.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\n"))) << game_output();
@@ -278,7 +278,8 @@ TEST_F(ScoresWindow, AScoreThatCouldNotBeKeptIsToldAndTheRunEndsWithOne)
     h.hold_key("space");
     const ExitResult r = h.wait_exit(STEP_LIMIT);
     close(held);
-    ASSERT_TRUE(over) << "the score screen waited for the lock; last picture kept at " << shot << game_output();
+    ASSERT_TRUE(over) << "the score screen waited for the lock; last picture kept at " << shot
+                      << game_output();
     EXPECT_TRUE(told) << game_output();
     EXPECT_TRUE(title) << game_output();
     EXPECT_TRUE(r.exited_with(1)) << r << game_output();

@@ -8,10 +8,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/file.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -606,7 +606,8 @@ TEST_F(Recorder, AFileMadeReadOnlyDuringTheRunIsLeftAlone)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(said, "vorlen: warning: game 2 of this run is not kept in " + path + ": " + path +
                         " is read-only; it is left as it is\n"
-                        "vorlen: 1 game of this run could not be kept in " + path + "\n");
+                        "vorlen: 1 game of this run could not be kept in " +
+                        path + "\n");
     EXPECT_EQ(file_bytes(path), before);
     struct stat now;
     ASSERT_EQ(stat(path.c_str(), &now), 0);
@@ -637,7 +638,8 @@ TEST_F(Recorder, AGameTheReaderWouldRefuseIsNeverWritten)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(said, "vorlen: warning: game 1 of this run cannot be kept in " + path +
                         ": the game has a challenge day that is not a date (100000101)\n"
-                        "vorlen: 1 game of this run could not be kept in " + path + "\n");
+                        "vorlen: 1 game of this run could not be kept in " +
+                        path + "\n");
     EXPECT_EQ(file_bytes(path), old);
 }
 
@@ -673,9 +675,9 @@ TEST_F(Recorder, ALockAnotherRunHoldsNeverHoldsUpTheGame)
     held = hold();
     testing::internal::CaptureStderr();
     play_game(60);
-    const auto told_by = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(RECORD_LOCK_WAIT + 0.5));
+    const auto told_by =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(RECORD_LOCK_WAIT + 0.5));
     while (std::chrono::steady_clock::now() < told_by) {
         keep_waiting_games();
         usleep(20 * 1000);
@@ -696,8 +698,10 @@ TEST_F(Recorder, ALockAnotherRunHoldsNeverHoldsUpTheGame)
     close(held);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(said, "vorlen: warning: game 5 of this run is not kept in " + path +
-                        ": another program holds the lock file " + lock_file_path(path) + "\n"
-                        "vorlen: 1 game of this run could not be kept in " + path + "\n");
+                        ": another program holds the lock file " + lock_file_path(path) +
+                        "\n"
+                        "vorlen: 1 game of this run could not be kept in " +
+                        path + "\n");
     EXPECT_EQ(game_count(file_bytes(path)), 4u);
     int check = -1;
     check_output(path, check);

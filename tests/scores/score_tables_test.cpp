@@ -48,8 +48,8 @@ std::string offer_all(std::string file, const std::vector<ReplayGame> &games, st
         std::string out;
         std::vector<int> r;
         bool changed = false;
-        const std::string problem =
-            merge_offered_games(!file.empty(), bytes_of(file), {offered_game(g)}, TODAY, out, r, changed, limits);
+        const std::string problem = merge_offered_games(!file.empty(), bytes_of(file), {offered_game(g)},
+                                                        TODAY, out, r, changed, limits);
         EXPECT_EQ(problem, "");
         ranks.push_back(r.at(0));
         if (changed)
@@ -233,12 +233,8 @@ std::vector<MergeCase> merge_cases()
                          bytes});
     }
     // A game that enters no table changes nothing, even of a file past a limit.
-    cases.push_back({"NothingGoesWhenNoGameEnters",
-                     ten_random(20),
-                     game(R, 0, 1, 1),
-                     0,
-                     ten_random_listed(20),
-                     at_most_tables(0)});
+    cases.push_back({"NothingGoesWhenNoGameEnters", ten_random(20), game(R, 0, 1, 1), 0,
+                     ten_random_listed(20), at_most_tables(0)});
     return cases;
 }
 
@@ -301,8 +297,8 @@ TEST(ScoresMerge, RefusesWhatIsNoScoresFile)
         std::string out;
         std::vector<int> r;
         bool changed = true;
-        const std::string problem =
-            merge_offered_games(true, bytes_of(bad), {offered_game(game(R, 0, 9, 9))}, TODAY, out, r, changed);
+        const std::string problem = merge_offered_games(true, bytes_of(bad), {offered_game(game(R, 0, 9, 9))},
+                                                        TODAY, out, r, changed);
         EXPECT_NE(problem, "") << bad.size();
         EXPECT_EQ(problem.rfind("the file ", 0), 0u) << problem;
     }
@@ -331,11 +327,14 @@ TEST(ScoresMerge, GamesNotInTheScoresOrderAreNoScoresFile)
         {"a recording of fifteen games", recording,
          no + "game 3 (score 65) stands below a worse game of table random games"},
         {"eleven games in a table", eleven, no + "game 11 is the eleventh of table random games"},
-        {"an equal score begun later first", {game(R, 0, 5, 20), game(R, 0, 5, 10)},
+        {"an equal score begun later first",
+         {game(R, 0, 5, 20), game(R, 0, 5, 10)},
          no + "game 2 (score 5) stands below a worse game of table random games"},
-        {"tables out of order", {game(S, 5, 1, 1), game(D, 20261216, 1, 1)},
+        {"tables out of order",
+         {game(S, 5, 1, 1), game(D, 20261216, 1, 1)},
          no + "game 2 (table daily 2026-12-16) stands after table seed 5"},
-        {"a table in two places", {game(R, 0, 9, 1), game(S, 5, 1, 1), game(R, 0, 1, 1)},
+        {"a table in two places",
+         {game(R, 0, 9, 1), game(S, 5, 1, 1), game(R, 0, 1, 1)},
          no + "game 3 (table random games) stands after table seed 5"},
         {"a game left with ESC", {game(R, 0, 9, 1), esc}, no + "game 2 did not run to its end"},
         {"a game that says nothing of itself", {unnamed}, no + "game 1 says nothing of how it was played"},
@@ -409,7 +408,8 @@ TEST(ScoresMerge, FiveThousandTablesThenOffersTheFileAlwaysReadsAndChecks)
     // The bodies of the real games, past their metadata: what every game of
     // the file must be.
     const auto body = [](const GameInFile &g, const std::uint8_t *start, const std::uint8_t *end) {
-        const std::size_t skip = METADATA_LENGTH_BYTES + (g.has_metadata ? METADATA_FIXED_BYTES + g.name_length : 0);
+        const std::size_t skip =
+            METADATA_LENGTH_BYTES + (g.has_metadata ? METADATA_FIXED_BYTES + g.name_length : 0);
         return std::string((const char *)start + skip, (std::size_t)(end - start) - skip);
     };
     std::vector<std::string> real;
@@ -441,10 +441,11 @@ TEST(ScoresMerge, FiveThousandTablesThenOffersTheFileAlwaysReadsAndChecks)
         std::string out;
         std::vector<int> ranks;
         bool changed = false;
-        ASSERT_EQ(merge_offered_games(true, bytes_of(file), {offered_game(g)}, TODAY, out, ranks, changed), "");
+        ASSERT_EQ(merge_offered_games(true, bytes_of(file), {offered_game(g)}, TODAY, out, ranks, changed),
+                  "");
         if (changed)
             file = out;
-        tables += kind < 5;  // a day no table had
+        tables += kind < 5;                                    // a day no table had
         const std::vector<std::uint8_t> now = bytes_of(file);  // the contents point into it
         ASSERT_EQ(scores_file_problem(now, contents), "");
         ASSERT_LE(file.size(), MAX_REPLAY_FILE_BYTES);
@@ -464,9 +465,10 @@ TEST(ScoresMerge, FiveThousandTablesThenOffersTheFileAlwaysReadsAndChecks)
             randoms += in.mode == R;
             of_last_year += in.mode == D && std::binary_search(last_year.begin(), last_year.end(), in.day);
             offered_there |= in.started == started;
-            if (offer % 97 == 0 || tables >= 5000)
+            if (offer % 97 == 0 || tables >= 5000) {
                 ASSERT_NE(std::find(real.begin(), real.end(), body(in, start, cursor.at)), real.end())
                     << "game " << i + 1 << " is none of the games played";
+            }
         }
         EXPECT_LE(tables_held, MAX_SCORE_TABLES);
         EXPECT_EQ(randoms, 10u);

@@ -202,7 +202,8 @@ TEST_F(ScoresFile, AWriteThatFailsForNowIsTriedAgainWithTheNextGame)
     EXPECT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 8, 4), true), 0);
     EXPECT_EQ(end_keeping_scores(lock_wait_for(0)), 1);
     const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_NE(told.find("\nvorlen: 1 game of this run could not be kept in " + path + "\n"), std::string::npos)
+    EXPECT_NE(told.find("\nvorlen: 1 game of this run could not be kept in " + path + "\n"),
+              std::string::npos)
         << told;
     EXPECT_EQ(games_in(path), 3u);
 }
@@ -261,19 +262,21 @@ TEST_F(ScoresFile, AGameThatShouldHaveEnteredAndIsNotInTheFileIsToldAtTheEnd)
         {"a lock held all the run", "", true, false, finished_game(GameMode::RANDOM, 5, 1), lost_one},
         {"a lock held, a game too low for its table", encode_replay(ten_better), true, false,
          finished_game(GameMode::RANDOM, 3, 1), ""},
-        {"a file made read-only", encode_replay(ten_better), false, true, finished_game(GameMode::RANDOM, 60, 1),
-         lost_one},
+        {"a file made read-only", encode_replay(ten_better), false, true,
+         finished_game(GameMode::RANDOM, 60, 1), lost_one},
         {"a day past the calendar's end", "", false, false, past_the_calendar, lost_one},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         start_keeping_scores_afresh();
         std::remove(path.c_str());
-        if (!c.file.empty())
+        if (!c.file.empty()) {
             ASSERT_TRUE(put_file(path, c.file));
+        }
         ASSERT_TRUE(check_scores_file_at_start());
-        if (c.read_only)
+        if (c.read_only) {
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
         const int held = c.locked ? hold_lock(path) : -1;
         const std::string before = file_bytes(path);
         testing::internal::CaptureStderr();
