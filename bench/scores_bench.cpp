@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/daily_challenge.h"
 #include "scores/scores_file.h"
 #include "support/scratch_files.h"
 
@@ -52,7 +53,7 @@ static void BM_OfferOneGame(benchmark::State &state)
         else
             put_file(path, before);
         state.ResumeTiming();
-        const OfferResult result = offer_games_to(path, offered);
+        const OfferResult result = offer_games_to(path, offered, utc_today());
         if (!result.written || result.ranks.at(0) != 1) {
             state.SkipWithError(("not kept: " + result.problem).c_str());
             return;

@@ -7,6 +7,7 @@
 
 #include "core/data_folder.h"
 #include "replay/game_seeds.h"
+#include "replay/record_target.h"
 #include "replay/recorder.h"
 #include "rules/daily_challenge.h"
 
@@ -14,6 +15,27 @@ std::string daily_folder()
 {
     const std::string data = player_data_folder();
     return data.empty() ? data : data + "/daily";
+}
+
+std::string day_file_path(std::uint32_t day)
+{
+    const std::string folder = daily_folder();
+    return folder.empty() ? folder : folder + "/" + challenge_day_text(day) + ".vrp";
+}
+
+std::string record_file_clash(const CommandLine &cl, const std::string &scores_file)
+{
+    if (cl.record_path.empty())
+        return "";
+    // Kept twice, a game would make the scores file no scores file, or
+    // stand twice in the day's.
+    if (!scores_file.empty() && names_one_file(cl.record_path, scores_file))
+        return "--record cannot name the scores file (" + scores_file + ")";
+    const std::string day_file = cl.daily_day != 0 ? day_file_path(cl.daily_day) : "";
+    if (!day_file.empty() && names_one_file(cl.record_path, day_file))
+        return "--record cannot name the day's file (" + day_file +
+               "): --daily keeps its games there already";
+    return "";
 }
 
 std::string prepare_daily_recording(const CommandLine &cl, std::string &day_file)
@@ -24,7 +46,7 @@ std::string prepare_daily_recording(const CommandLine &cl, std::string &day_file
     const std::string made = make_private_folders(folder);
     if (!made.empty())
         return "cannot make " + folder + ": " + made;
-    day_file = folder + "/" + challenge_day_text(cl.daily_day) + ".vrp";
+    day_file = day_file_path(cl.daily_day);
     // With --record the games go there too: that file was prepared first.
     const std::string problem =
         cl.record_path.empty() ? prepare_recording(day_file) : prepare_recording_too(day_file);

@@ -13,6 +13,15 @@
 // neither can be formed (each only counts when it is an absolute path).
 std::string daily_folder();
 
+// The day's file of DAY (YYYYMMDD) in the daily folder; empty when there
+// is no folder.
+std::string day_file_path(std::uint32_t day);
+
+// "" when --record's FILE is none of the files the game keeps by itself
+// (the scores file, and with --daily the day's file), by whatever name,
+// link or other name of the same file; else the command line's error.
+std::string record_file_clash(const CommandLine &cl, const std::string &scores_file);
+
 // The day's file made ready to take this run's games, beside FILE of
 // --record when there is one: "" and the file's path, or one line for
 // standard error on why the run cannot start.

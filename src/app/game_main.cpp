@@ -106,14 +106,79 @@ static void show_scores()
     }
 }
 
-// A game just played, offered to the best scores; its place, when it took
-// one, shown under its score.
-static void offer_to_scores()
+// The place the game just played took in the best scores, under its score.
+static void show_rank(int rank)
 {
     const ReplayGame &game = last_recorded_game();
-    const int rank = offer_finished_game(game, keep_scores);
     if (rank > 0)
         show_under_score(rank_line(rank, table_of(game.metadata, game.seed)));
+}
+
+// A game just played, offered to the best scores.
+static void offer_to_scores()
+{
+    show_rank(offer_finished_game(last_recorded_game(), keep_scores));
+}
+
+// Between two ticks of the screens after a game: the kept files another
+// run's lock held back tried again. The place the last game took in the
+// scores when it has just gone in, else 0.
+static int keep_waiting()
+{
+    keep_waiting_games();
+    return keep_waiting_scores();
+}
+
+// The title's (and the menus') edge in a recording run.
+template <typename Edge>
+struct KeepingEdge : Edge {
+    static void before_update()
+    {
+        Edge::before_update();
+        keep_waiting();
+    }
+};
+
+// The score screen's: there the game's place shows as soon as it is known.
+template <typename Edge>
+struct ScoreKeepingEdge : Edge {
+    static void before_update()
+    {
+        Edge::before_update();
+        show_rank(keep_waiting());
+    }
+};
+
+// A recording run's edges: the polled keys, and the kept files tried again
+// on the title, its menus and the score screen.
+struct RecordingRun : PolledKeys<RecordingEdge> {
+    using Title = KeepingEdge<InputEdge<PadContext::TITLE>>;
+    using Score = ScoreKeepingEdge<InputEdge<PadContext::SCORE>>;
+};
+
+// How long the run's end waits for another run's lock on a kept file, and
+// the last words of a run ended by a signal or the close button, which
+// must not keep the request waiting.
+constexpr double END_LOCK_WAIT = 5.0;
+constexpr double LAST_WORDS_LOCK_WAIT = 0.05;
+
+static bool exit_requested()
+{
+    return exit_request.load(std::memory_order_relaxed) != 0;
+}
+
+// The kept files given what they still owe, and the games that could not
+// be kept told. 0, or 1 when a game was lost.
+static int end_of_run(const LockWait &wait)
+{
+    const int recorded = end_recording(wait);
+    const int scored = end_keeping_scores(wait);
+    return recorded != 0 || scored != 0 ? 1 : 0;
+}
+
+static int last_words()
+{
+    return end_of_run(lock_wait_for(LAST_WORDS_LOCK_WAIT));
 }
 
 // The intro once, then title, play and game over until the title menu asks
@@ -220,6 +285,14 @@ int game_main(int argc, char *argv[])
     }
     if (cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION || cl.mode == RunMode::CHECK_REPLAY)
         return answer_on_stdout(cl);
+    {
+        CommandLine clash = cl;
+        clash.error = record_file_clash(cl, scores_file_path());
+        if (!clash.error.empty()) {
+            print_usage_error(clash, stderr);
+            return EXIT_USAGE;
+        }
+    }
     static ReplayGame replay;
     if (cl.mode == RunMode::REPLAY && !load_replay_game(cl, replay))
         return EXIT_STARTUP_FAILED;
@@ -283,7 +356,10 @@ int game_main(int argc, char *argv[])
                               : play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
     start_recording(settings.player_name);
     // However the run ends, a game in progress is kept and a loss is told.
-    set_last_words(end_recording);
-    play_games<PolledKeys<RecordingEdge>>();
-    return end_recording();
+    set_last_words(last_words);
+    play_games<RecordingRun>();
+    const int status = end_of_run(lock_wait_for(END_LOCK_WAIT, exit_requested));
+    // A request that came while the games were kept ends the run as asked.
+    honour_exit_requests();
+    return status;
 }

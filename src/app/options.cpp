@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -69,11 +70,25 @@ static std::string bad_value(const Choice &row, const char *value)
            ")";
 }
 
+// A date YYYYMMDD of any year as YYYY-MM-DD, the year whole.
+static std::string any_date_text(std::uint32_t day)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", (unsigned)(day / 10000), (unsigned)(day / 100 % 100),
+                  (unsigned)(day % 100));
+    return text;
+}
+
 // --daily's date: today's when none is given, else an earlier real date.
 static void take_daily(const Choice &row, const char *given, std::uint32_t today, CommandLine &cl)
 {
     if (!given) {
-        cl.daily_day = today;
+        // A clock before 1970 or past 9999 gives a day no file may keep.
+        if (!is_challenge_day(today))
+            cl.error = "no daily challenge today: the clock says it is " + any_date_text(today) +
+                       " (UTC), outside the years 1970 to 9999";
+        else
+            cl.daily_day = today;
         return;
     }
     std::uint32_t day = 0;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "core/file_reading.h"
@@ -152,12 +153,43 @@ static int open_lock_file(const std::string &lock, std::string &problem, int &er
     return -1;
 }
 
-static bool lock_exclusively(int fd)
+LockWait lock_wait_for(double seconds, bool (*stop)())
 {
-    while (flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR)
+    LockWait wait;
+    wait.bounded = true;
+    wait.until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+    wait.stop = stop;
+    return wait;
+}
+
+// Between two tries for a lock another program holds: short enough that
+// a request to end the run is seen at once.
+constexpr long LOCK_RETRY_NANOSECONDS = 5 * 1000 * 1000;
+
+// The lock taken, as WAIT allows; false with errno set (EWOULDBLOCK when
+// another program held it all that time).
+static bool lock_exclusively(int fd, const LockWait &wait)
+{
+    if (!wait.bounded && !wait.stop) {
+        while (flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EINTR && errno != EWOULDBLOCK)
             return false;
-    return true;
+        if ((wait.stop && wait.stop()) || (wait.bounded && std::chrono::steady_clock::now() >= wait.until)) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        const struct timespec pause = {0, LOCK_RETRY_NANOSECONDS};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 // ---- leftovers -----------------------------------------------------------------
@@ -349,6 +381,13 @@ static KeepOutcome rewrite_locked(const std::string &path, std::uint64_t max_byt
         return failed_at("cannot look at", path, errno);
     if (exists && !S_ISREG(st.st_mode))
         return {KeepResult::LEFT_ALONE, path + " is no longer a regular file; it is left as it is"};
+    // The rename would replace a file made read-only since the run began:
+    // the player has said it is not to change.
+    if (exists) {
+        const std::string unwritable = write_problem(path, st);
+        if (!unwritable.empty())
+            return {KeepResult::LEFT_ALONE, path + " " + unwritable + "; it is left as it is"};
+    }
     int old_fd = -1;
     std::vector<std::uint8_t> now;
     if (exists) {
@@ -380,16 +419,18 @@ static KeepOutcome rewrite_locked(const std::string &path, std::uint64_t max_byt
 }
 
 KeepOutcome rewrite_kept_file(const std::string &path, std::uint64_t max_bytes, const char *too_large_for,
-                              const MakeNewContent &make)
+                              const MakeNewContent &make, const LockWait &wait)
 {
     std::string problem;
     int err = 0;
     const int lock = open_lock_file(lock_file_path(path), problem, err);
     if (lock < 0)
         return failed(problem, err);
-    if (!lock_exclusively(lock)) {
+    if (!lock_exclusively(lock, wait)) {
         const int err = errno;
         close(lock);
+        if (err == EWOULDBLOCK)
+            return {KeepResult::LOCK_HELD, "another program holds the lock file " + lock_file_path(path)};
         return failed_call("cannot lock " + lock_file_path(path), err);
     }
     const KeepOutcome out = rewrite_locked(path, max_bytes, too_large_for, make);
@@ -407,6 +448,15 @@ KeepOutcome replace_file_whole(const std::string &path, const std::string &conte
 }
 
 // ---- asked before a run --------------------------------------------------------------
+
+std::string write_problem(const std::string &path, const struct stat &st)
+{
+    if ((st.st_mode & S_IWUSR) == 0)
+        return "is read-only";
+    if (access(path.c_str(), W_OK) != 0)
+        return with_errno("cannot be written", errno);
+    return "";
+}
 
 std::string kept_file_place_problem(const std::string &path, bool exists, const struct stat &st)
 {

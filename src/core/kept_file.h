@@ -21,6 +21,7 @@
 // to the same FILE; nothing else there is ever removed.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,7 @@ enum class KeepResult {
     LEFT_ALONE,      // FILE is not what the caller keeps there any more; not touched
     FAILED_FOR_NOW,  // nothing changed; the same write may go through later (full disk, directory gone)
     FAILED,          // nothing changed; it will fail again until the player acts (permissions)
+    LOCK_HELD,       // nothing changed; another program held the lock for as long as we could wait
 };
 
 struct KeepOutcome {
@@ -45,11 +47,29 @@ struct KeepOutcome {
 using MakeNewContent =
     std::function<std::string(bool exists, const std::vector<std::uint8_t> &now, std::string &out)>;
 
+// How long a rewrite waits for a lock another program holds. By default
+// for as long as it takes (a tool's own files); the game always waits
+// until a moment, and no longer than `stop` (when given) lets it: a
+// request to end the run is never kept waiting.
+struct LockWait {
+    bool bounded = false;
+    std::chrono::steady_clock::time_point until;
+    bool (*stop)() = nullptr;
+};
+// A wait of SECONDS from now (0: one try).
+LockWait lock_wait_for(double seconds, bool (*stop)() = nullptr);
+
 // The cycle above for FILE (a path with no link at its end). A FILE that is
 // not a regular file, or larger than MAX_BYTES ("is too large to be
-// TOO_LARGE_FOR"), is left alone. Problems name the file as PATH.
+// TOO_LARGE_FOR"), or that the player may no longer write (made read-only
+// since the run began), is left alone. Problems name the file as PATH.
 KeepOutcome rewrite_kept_file(const std::string &path, std::uint64_t max_bytes, const char *too_large_for,
-                              const MakeNewContent &make);
+                              const MakeNewContent &make, const LockWait &wait = LockWait());
+
+// "" when the player may write the existing regular file PATH (`st` from
+// lstat), else why not, worded to follow "FILE ": "is read-only" (without
+// its owner's write bit, for root too) or "cannot be written (...)".
+std::string write_problem(const std::string &path, const struct stat &st);
 
 // For a file no other program shares (a tool's output): CONTENT put in
 // FILE's place by the same new file and rename, without the lock file.

@@ -50,17 +50,6 @@ static const char *kind_problem(mode_t mode)
     return nullptr;
 }
 
-// An existing plain file: the player's to write (root writes anything, so
-// a file without its owner's write bit counts as read-only for everyone).
-static std::string write_problem(const std::string &path, const struct stat &st)
-{
-    if ((st.st_mode & S_IWUSR) == 0)
-        return "it is read-only";
-    if (access(path.c_str(), W_OK) != 0)
-        return with_errno("it cannot be written", errno);
-    return "";
-}
-
 std::string find_record_target(const std::string &path, RecordTarget &target, std::vector<std::uint8_t> &bytes)
 {
     target = RecordTarget();
@@ -85,9 +74,11 @@ std::string find_record_target(const std::string &path, RecordTarget &target, st
     if (exists) {
         if (const char *kind = kind_problem(st.st_mode))
             return kind;
+        // Root writes anything: a file without its owner's write bit counts
+        // as read-only for everyone.
         problem = write_problem(target.path, st);
         if (!problem.empty())
-            return problem;
+            return "it " + problem;
     }
     problem = kept_file_place_problem(target.path, exists, st);
     if (!problem.empty() || !exists)
@@ -96,4 +87,45 @@ std::string find_record_target(const std::string &path, RecordTarget &target, st
     if (!problem.empty())
         return "the file " + problem;
     return "";
+}
+
+namespace {
+// What a name leads to: a file, or the place a new file would take.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;   // the file's, or its directory's when it does not exist
+    std::string name;  // a file not made yet: its name in that directory
+};
+}  // namespace
+
+static bool identity_of(const std::string &path, FileIdentity &id)
+{
+    std::string end;
+    int followed = 0;
+    if (!follow_links(path, end, followed).empty())
+        return false;
+    struct stat st;
+    if (stat(end.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        return true;
+    }
+    if (stat(directory_of(end).c_str(), &st) != 0)
+        return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.name = name_of(end);
+    return true;
+}
+
+bool names_one_file(const std::string &a, const std::string &b)
+{
+    FileIdentity x, y;
+    // Neither can be looked at (a directory missing): only the same words
+    // are surely the same file.
+    if (!identity_of(a, x) || !identity_of(b, y))
+        return a == b;
+    return x.exists == y.exists && x.device == y.device && x.inode == y.inode && x.name == y.name;
 }

@@ -18,3 +18,8 @@ struct RecordTarget {
 // then nothing at FILE was opened in a way that could block, change or
 // consume it, and nothing was created.
 std::string find_record_target(const std::string &path, RecordTarget &target, std::vector<std::uint8_t> &bytes);
+
+// Whether two names lead to one file, links at their ends followed and
+// whatever other names (hard links) it has: the same device and inode,
+// or, for a file not made yet, the same name in the same directory.
+bool names_one_file(const std::string &a, const std::string &b);

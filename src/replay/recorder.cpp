@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "replay/game_seeds.h"
 #include "replay/record_target.h"
 #include "replay/replay_file.h"
+#include "rules/kept_game.h"
 #include "rules/play_state.h"
 #include "rules/replay_keys.h"
 #include "rules/state_digest.h"
@@ -28,6 +30,8 @@ struct Destination {
     std::uint32_t pending_count = 0;
     std::uint64_t pending_ticks = 0;
     std::uint32_t kept = 0;         // games of this run written into FILE
+    bool waiting = false;           // for another run's lock, since the last game
+    std::chrono::steady_clock::time_point wait_ends;
 };
 struct Recording {
     std::vector<Destination> files;
@@ -35,6 +39,8 @@ struct Recording {
     ReplayGame game;                // the game in progress
     std::string player_name;        // kept with each game
     bool in_game = false;
+    bool ended = false;
+    int end_status = 0;
 };
 Recording rec;
 }  // namespace
@@ -71,6 +77,8 @@ std::string prepare_recording_too(const std::string &path)
 void start_recording(const std::string &player_name)
 {
     rec.player_name = player_name;
+    rec.ended = false;
+    rec.end_status = 0;
     start_polled_keys();
 }
 
@@ -159,18 +167,31 @@ static std::string append_pending_games(const Destination &file, bool exists, co
     return "";
 }
 
-// The waiting games of one file, this game's among them, written into it.
-static void keep_in(Destination &file)
+// How a write that did not go through is told.
+enum class Telling {
+    NOT_LOCK_HELD,  // the lock is tried again before the next frame
+    YET,            // tried again with the next game
+    FOR_GOOD,       // the run is ending: never tried again
+};
+
+// The waiting games of one file, this game's among them, written into it,
+// waiting for another run's lock as WAIT allows.
+static void keep_in(Destination &file, const LockWait &wait, Telling telling)
 {
     const KeepOutcome out = rewrite_kept_file(
         file.target.path, MAX_REPLAY_FILE_BYTES, "a replay",
         [&file](bool exists, const std::vector<std::uint8_t> &now, std::string &out) {
             return append_pending_games(file, exists, now, out);
-        });
-    if (out.result == KeepResult::FAILED_FOR_NOW) {
+        },
+        wait);
+    if (out.result == KeepResult::LOCK_HELD && telling == Telling::NOT_LOCK_HELD)
+        return;
+    file.waiting = false;
+    if (out.result == KeepResult::FAILED_FOR_NOW || out.result == KeepResult::LOCK_HELD) {
         // Kept waiting: the next game's write carries it again.
-        std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s yet: %s\n",
-                     (unsigned)rec.played, file.name.c_str(), out.problem.c_str());
+        std::fprintf(stderr, "vorlen: warning: game %u of this run is not kept in %s%s: %s\n",
+                     (unsigned)rec.played, file.name.c_str(), telling == Telling::FOR_GOOD ? "" : " yet",
+                     out.problem.c_str());
         return;
     }
     if (out.result == KeepResult::WRITTEN)
@@ -184,8 +205,8 @@ static void keep_in(Destination &file)
 }
 
 // The game just played, or cut short, added to the games waiting to be
-// kept, and each file given all of its own.
-static void keep_game()
+// kept, and, when TRY_NOW, each file given all of its own.
+static void keep_game(bool try_now)
 {
     rec.in_game = false;
     // A game that ran no tick has nothing to keep.
@@ -206,17 +227,41 @@ static void keep_game()
     }
     std::string bytes;
     append_game_bytes(bytes, rec.game);
+    // Never a game the reader would refuse: the file would be lost with it.
+    const std::string unreadable = game_bytes_problem(bytes);
+    if (!unreadable.empty()) {
+        for (const Destination &file : rec.files)
+            std::fprintf(stderr, "vorlen: warning: game %u of this run cannot be kept in %s: the game %s\n",
+                         (unsigned)rec.played, file.name.c_str(), unreadable.c_str());
+        return;
+    }
+    const auto wait_ends =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(RECORD_LOCK_WAIT));
     for (Destination &file : rec.files) {
         file.pending += bytes;
         ++file.pending_count;
         file.pending_ticks += rec.game.keys.size();
-        keep_in(file);
+        file.waiting = true;
+        file.wait_ends = wait_ends;
+        // One try now; while another run holds the lock the frames go on,
+        // and keep_waiting_games tries again.
+        if (try_now)
+            keep_in(file, lock_wait_for(0), Telling::NOT_LOCK_HELD);
     }
 }
 
 void finish_recorded_game()
 {
-    keep_game();
+    keep_game(true);
+}
+
+void keep_waiting_games()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (Destination &file : rec.files)
+        if (file.waiting && file.pending_count > 0)
+            keep_in(file, lock_wait_for(0), now >= file.wait_ends ? Telling::YET : Telling::NOT_LOCK_HELD);
 }
 
 const ReplayGame &last_recorded_game()
@@ -224,18 +269,23 @@ const ReplayGame &last_recorded_game()
     return rec.game;
 }
 
-int end_recording()
+int end_recording(const LockWait &wait)
 {
+    if (rec.ended)
+        return rec.end_status;
+    rec.ended = true;
     if (rec.in_game)
-        keep_game();
-    int status = 0;
+        keep_game(false);
+    for (Destination &file : rec.files)
+        if (file.pending_count > 0)
+            keep_in(file, wait, Telling::FOR_GOOD);
     for (const Destination &file : rec.files) {
         const std::uint32_t lost = rec.played - file.kept;
         if (lost == 0)
             continue;
         std::fprintf(stderr, "vorlen: %u game%s of this run could not be kept in %s\n", (unsigned)lost,
                      lost == 1 ? "" : "s", file.name.c_str());
-        status = 1;
+        rec.end_status = 1;
     }
-    return status;
+    return rec.end_status;
 }

@@ -14,11 +14,18 @@
 // locked rewrite of core/kept_file.h: the games there stay as the bytes
 // they were. A write that failed for now (a full disk) is tried again with
 // the next game; one that cannot go through (permissions, FILE no longer a
-// replay) says so, and the game is not kept.
+// replay or made read-only) says so, and the game is not kept. Another
+// run's lock on FILE is never waited for in a frame: the game tries again
+// between frames, up to RECORD_LOCK_WAIT, then says the game is not kept
+// yet and tries again with the next game.
 #include <string>
 
+#include "core/kept_file.h"
 #include "core/loop_edge.h"
 #include "replay/replay_file.h"
+
+// How long a game waits for another run to let FILE's lock go.
+constexpr double RECORD_LOCK_WAIT = 5.0;
 
 // Looks at FILE before any window opens: "" when this run's games can be
 // added to it (a replay, an empty file, or nothing yet), else why not, worded
@@ -43,14 +50,22 @@ struct RecordingEdge : PlainEdge {
 };
 
 // After the play screen has returned: adds the game (and any still waiting)
-// to FILE. A failed write is reported at once and the game goes on.
+// to FILE, trying the lock once. A failed write is reported at once and the
+// game goes on.
 void finish_recorded_game();
+
+// Between two frames after a game: one more try for each file whose lock
+// another run held. Past RECORD_LOCK_WAIT the game is said not to be kept
+// yet, and the next game's write carries it.
+void keep_waiting_games();
 
 // The game finish_recorded_game has just ended, whole: its keys,
 // checkpoints, metadata, ending and score.
 const ReplayGame &last_recorded_game();
 
-// The run is ending: a game still in progress is kept as interrupted, then,
+// The run is ending: a game still in progress is kept as interrupted, the
+// games still waiting written, waiting for a lock as WAIT allows; then,
 // when any game of the run is not in FILE, one line says how many. 0 when
-// every game is kept, else 1. Between two ticks only.
-int end_recording();
+// every game is kept, else 1. Between two ticks only. Once: a second call
+// says nothing and returns the same.
+int end_recording(const LockWait &wait = LockWait());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scores/scores_file.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -8,12 +9,19 @@
 #include "core/file_reading.h"
 #include "core/kept_file.h"
 #include "replay/record_target.h"
+#include "rules/daily_challenge.h"
+#include "rules/kept_game.h"
 
 namespace {
 struct KeptScores {
     bool refused = false;              // told once; nothing is kept for the rest of the run
     std::string target;                // the file written, links at the path followed
     std::vector<OfferedGame> pending;  // games a failed-for-now write still owes the file
+    bool waiting = false;              // for another run's lock, since the last offer
+    std::chrono::steady_clock::time_point wait_ends;
+    std::uint32_t lost = 0;  // games of the run that should have entered and cannot
+    bool ended = false;
+    int end_status = 0;
 };
 KeptScores kept;
 }  // namespace
@@ -24,11 +32,35 @@ std::string scores_file_path()
     return data.empty() ? data : data + "/scores.vrp";
 }
 
+// The games owed to the file that would take a place in it as it is now:
+// those are lost when they cannot go in. All of them when it cannot be read.
+static std::uint32_t owed_games_that_would_enter()
+{
+    std::vector<std::uint8_t> now;
+    bool missing = false;
+    const std::string unread =
+        read_regular_file(kept.target.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", now, &missing);
+    if (!unread.empty() && !missing)
+        return (std::uint32_t)kept.pending.size();
+    std::string out;
+    std::vector<int> ranks;
+    bool changed = false;
+    if (!merge_offered_games(!missing, now, kept.pending, utc_today(), out, ranks, changed).empty())
+        return (std::uint32_t)kept.pending.size();
+    std::uint32_t entering = 0;
+    for (int rank : ranks)
+        entering += rank > 0;
+    return entering;
+}
+
 static void refuse(const std::string &path, const std::string &why)
 {
     std::fprintf(stderr, "vorlen: will not keep scores in %s: %s\n", path.c_str(), why.c_str());
     kept.refused = true;
+    if (!kept.pending.empty() && !kept.target.empty())
+        kept.lost += owed_games_that_would_enter();
     kept.pending.clear();
+    kept.waiting = false;
 }
 
 // The file's directory and those above it made as needed, each new one
@@ -77,7 +109,8 @@ bool check_scores_file_at_start()
     return true;
 }
 
-OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGame> &games)
+OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGame> &games,
+                           std::uint32_t today, const LockWait &wait)
 {
     OfferResult result;
     const std::string dir_problem = make_directories(directory_of(path));
@@ -89,20 +122,21 @@ OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGam
     std::string merge_problem;
     const auto merge = [&](bool exists, const std::vector<std::uint8_t> &now, std::string &out) {
         merged = true;
-        merge_problem = merge_offered_games(exists, now, games, out, result.ranks, changed);
+        merge_problem = merge_offered_games(exists, now, games, today, out, result.ranks, changed);
         if (!merge_problem.empty())
             return merge_problem;
         // Nothing entered: the file stays as it is, unwritten.
         return changed ? std::string() : std::string("is unchanged");
     };
-    const KeepOutcome out = rewrite_kept_file(path, MAX_REPLAY_FILE_BYTES, "a scores file", merge);
+    const KeepOutcome out = rewrite_kept_file(path, MAX_REPLAY_FILE_BYTES, "a scores file", merge, wait);
     if (out.result == KeepResult::WRITTEN ||
         (out.result == KeepResult::LEFT_ALONE && merged && merge_problem.empty() && !changed)) {
         result.written = true;
         return result;
     }
     result.ranks.assign(games.size(), 0);
-    result.refused = out.result != KeepResult::FAILED_FOR_NOW;
+    result.lock_held = out.result == KeepResult::LOCK_HELD;
+    result.refused = out.result == KeepResult::LEFT_ALONE || out.result == KeepResult::FAILED;
     // The writer names the file first; the player's line has named it already.
     result.problem = !merge_problem.empty() ? merge_problem
                      : out.problem.rfind(path + " ", 0) == 0
@@ -111,11 +145,43 @@ OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGam
     return result;
 }
 
+// How an offer that did not go through is told.
+enum class Telling {
+    NOT_LOCK_HELD,  // the lock is waited for again before the next frame
+    YET,            // tried again with the next game
+    FOR_GOOD,       // the run is ending: never tried again
+};
+
+// The games owed to the file offered, waiting as WAIT allows. The place
+// the last of them took when they went in, else 0; a file that must be
+// left alone is told and refused, a failure for now told.
+static int offer_pending(const LockWait &wait, Telling telling)
+{
+    const std::string path = scores_file_path();
+    const OfferResult result = offer_games_to(kept.target, kept.pending, utc_today(), wait);
+    if (result.written) {
+        const int rank = result.ranks.back();
+        kept.pending.clear();
+        kept.waiting = false;
+        return rank;
+    }
+    if (result.refused) {
+        refuse(path, result.problem);
+        return 0;
+    }
+    if (result.lock_held && telling == Telling::NOT_LOCK_HELD)
+        return 0;
+    kept.waiting = false;
+    std::fprintf(stderr, "vorlen: warning: this game's score is not kept in %s%s: %s\n", path.c_str(),
+                 telling == Telling::FOR_GOOD ? "" : " yet", result.problem.c_str());
+    return 0;
+}
+
 int offer_finished_game(const ReplayGame &game, bool keep_scores)
 {
     if (!(keep_scores || game.metadata.mode == GameMode::DAILY))
         return 0;
-    if (kept.refused || !may_enter_tables(game))
+    if (kept.refused || kept.ended || !may_enter_tables(game))
         return 0;
     const std::string path = scores_file_path();
     if (path.empty())
@@ -124,20 +190,50 @@ int offer_finished_game(const ReplayGame &game, bool keep_scores)
     // at now, as it would have been at the start.
     if (kept.target.empty() && !check_scores_file_at_start())
         return 0;
-    kept.pending.push_back(offered_game(game));
-    const OfferResult result = offer_games_to(kept.target, kept.pending);
-    if (result.written) {
-        const int rank = result.ranks.back();
-        kept.pending.clear();
-        return rank;
-    }
-    if (result.refused) {
-        refuse(path, result.problem);
+    OfferedGame offered = offered_game(game);
+    // Never a game the reader would refuse: the file would be lost with it.
+    const std::string unreadable = game_bytes_problem(offered.bytes);
+    if (!unreadable.empty()) {
+        std::fprintf(stderr, "vorlen: warning: this game's score cannot be kept in %s: the game %s\n",
+                     path.c_str(), unreadable.c_str());
+        ++kept.lost;
         return 0;
     }
-    std::fprintf(stderr, "vorlen: warning: this game's score is not kept in %s yet: %s\n", path.c_str(),
-                 result.problem.c_str());
-    return 0;
+    kept.pending.push_back(std::move(offered));
+    // One try now; while another run holds the lock, the frames go on and
+    // keep_waiting_scores tries again.
+    kept.waiting = true;
+    kept.wait_ends =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(SCORES_LOCK_WAIT));
+    return offer_pending(lock_wait_for(0), Telling::NOT_LOCK_HELD);
+}
+
+int keep_waiting_scores()
+{
+    if (!kept.waiting || kept.refused || kept.pending.empty())
+        return 0;
+    const bool waited_enough = std::chrono::steady_clock::now() >= kept.wait_ends;
+    return offer_pending(lock_wait_for(0), waited_enough ? Telling::YET : Telling::NOT_LOCK_HELD);
+}
+
+int end_keeping_scores(const LockWait &wait)
+{
+    if (kept.ended)
+        return kept.end_status;
+    kept.ended = true;
+    if (!kept.refused && !kept.pending.empty()) {
+        offer_pending(wait, Telling::FOR_GOOD);
+        if (!kept.pending.empty())
+            kept.lost += owed_games_that_would_enter();
+        kept.pending.clear();
+    }
+    if (kept.lost > 0) {
+        std::fprintf(stderr, "vorlen: %u game%s of this run could not be kept in %s\n", (unsigned)kept.lost,
+                     kept.lost == 1 ? "" : "s", scores_file_path().c_str());
+        kept.end_status = 1;
+    }
+    return kept.end_status;
 }
 
 void read_scores_for_screen(ScoresOnScreen &scores, std::uint32_t today)

@@ -10,6 +10,7 @@
 #include "alloc/allocation_counter.h"
 #include "app/frame_loop.h"
 #include "core/flags.h"
+#include "rules/game_random.h"
 #include "rules/play_state.h"
 #include "support/headless.h"
 
@@ -66,7 +67,7 @@ struct CountedPlayScreen {
     static void enter()
     {
         PlayScreen::enter();
-        std::srand(7);
+        game_srand(7);
         frames = 0;
         ticks = 0;
         start_counting_allocations();

@@ -28,6 +28,7 @@
 #include "rules/play_state.h"
 #include "rules/replay_keys.h"
 #include "rules/state_digest.h"
+#include "scores/scores_file.h"
 #include "support/headless.h"
 #include "support/printed.h"
 #include "support/scoped_env.h"
@@ -107,6 +108,24 @@ TEST(DailyCommandLine, DatesAndSeedsParseOrAreRefusedInOneLine)
     // Today is whatever day the run starts on.
     EXPECT_EQ(parse({"--daily"}, 20300101).daily_day, 20300101u);
     EXPECT_EQ(parse({"--daily=2027-06-01"}, 20300101).error, "");
+    // A clock outside the years a challenge may be of gives no challenge.
+    const struct {
+        std::uint32_t today;
+        std::string error;
+    } clocks[] = {
+        {99991231, ""},
+        {19700101, ""},
+        {100000101,
+         "no daily challenge today: the clock says it is 10000-01-01 (UTC), outside the years 1970 to 9999"},
+        {19691231,
+         "no daily challenge today: the clock says it is 1969-12-31 (UTC), outside the years 1970 to 9999"},
+    };
+    for (const auto &c : clocks) {
+        SCOPED_TRACE(c.today);
+        const CommandLine cl = parse({"--daily"}, c.today);
+        EXPECT_EQ(cl.error, c.error);
+        EXPECT_EQ(cl.daily_day, c.error.empty() ? c.today : 0u);
+    }
 }
 
 // The play screen's ticks with the recorder (or the seed alone) at its edge,
@@ -303,6 +322,60 @@ TEST_F(DailyRun, TheDailyFolderFollowsTheDataHomeAndRefusesWhatCannotTakeGames)
                   "will not record into " + (dir / "data/vorlen/daily/2026-12-16.vrp") + ": the file ", 0),
               0u);
     EXPECT_EQ(file_bytes(dir / "data/vorlen/daily/2026-12-16.vrp"), "VORLENRP garbage");
+}
+
+// --record naming a file the game keeps by itself, by any of its names: the
+// scores file always, the day's file with --daily. Other files, and the
+// day's file of a run that is not that day's, are the player's to name.
+TEST_F(DailyRun, RecordNamingAFileTheGameKeepsIsABadCommandLine)
+{
+    const ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
+    ASSERT_EQ(make_private_folders(dir / "data/vorlen/daily"), "");
+    const std::string scores = dir / "data/vorlen/scores.vrp";
+    const std::string day = dir / "data/vorlen/daily/2026-12-16.vrp";
+    const std::string scores_error = "--record cannot name the scores file (" + scores + ")";
+    const std::string day_error =
+        "--record cannot name the day's file (" + day + "): --daily keeps its games there already";
+    ASSERT_EQ(day_file_path(TODAY), day);
+    ASSERT_EQ(mkdir((dir / "links").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(scores.c_str(), (dir / "links/scores").c_str()), 0);
+    ASSERT_EQ(symlink(day.c_str(), (dir / "links/day").c_str()), 0);
+    const struct {
+        const char *what;
+        bool files_there;
+        std::vector<std::string> words;
+        std::string error;
+    } cases[] = {
+        {"the scores file", true, {"--record", scores}, scores_error},
+        {"the scores file by another way there",
+         true,
+         {"--record", dir / "data/vorlen/../vorlen/scores.vrp"},
+         scores_error},
+        {"a link to the scores file", true, {"--record", dir / "links/scores"}, scores_error},
+        {"another name of the scores file", true, {"--record", dir / "hard"}, scores_error},
+        {"the scores file not made yet", false, {"--record", dir / "links/scores"}, scores_error},
+        {"the day's file", true, {"--daily", "--record", day}, day_error},
+        {"a link to the day's file", true, {"--daily=2026-12-16", "--record", dir / "links/day"}, day_error},
+        {"the day's file not made yet", false, {"--daily", "--record", dir / "links/day"}, day_error},
+        {"another day's file", true, {"--daily=2026-12-15", "--record", day}, ""},
+        {"the day's file without --daily", true, {"--record", day}, ""},
+        {"a file of the player's", true, {"--daily", "--record", dir / "games.vrp"}, ""},
+        {"no --record", true, {"--daily"}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(scores.c_str());
+        std::remove(day.c_str());
+        std::remove((dir / "hard").c_str());
+        if (c.files_there) {
+            ASSERT_TRUE(put_file(scores, ""));
+            ASSERT_TRUE(put_file(day, ""));
+            ASSERT_EQ(link(scores.c_str(), (dir / "hard").c_str()), 0);
+        }
+        const CommandLine cl = parse(c.words);
+        ASSERT_EQ(cl.error, "");
+        EXPECT_EQ(record_file_clash(cl, scores_file_path()), c.error);
+    }
 }
 
 TEST_F(DailyRun, ChosenSeedGamesAreKeptWithTheirSeed)

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file_reading.h"
@@ -152,17 +154,39 @@ TEST_F(KeptFile, WhatIsLeftAloneAndWhatMayGoThroughLater)
         KeepResult result;
         std::string problem_has;
     } cases[] = {
-        {"the caller's refusal", [](const ScratchDir &d) { put_file(d / "f", "theirs"); return d / "f"; }, true,
-         KeepResult::LEFT_ALONE, "/f is not ours; it is left as it is"},
-        {"a FIFO", [](const ScratchDir &d) { mkfifo((d / "f").c_str(), 0644); return d / "f"; }, false,
-         KeepResult::LEFT_ALONE, "/f is no longer a regular file"},
-        {"a file over the limit", [](const ScratchDir &d) { put_file(d / "f", std::string(LIMIT + 1, 'x')); return d / "f"; },
+        {"the caller's refusal",
+         [](const ScratchDir &d) {
+             put_file(d / "f", "theirs");
+             return d / "f";
+         },
+         true, KeepResult::LEFT_ALONE, "/f is not ours; it is left as it is"},
+        {"a FIFO",
+         [](const ScratchDir &d) {
+             mkfifo((d / "f").c_str(), 0644);
+             return d / "f";
+         },
+         false, KeepResult::LEFT_ALONE, "/f is no longer a regular file"},
+        {"a file over the limit",
+         [](const ScratchDir &d) {
+             put_file(d / "f", std::string(LIMIT + 1, 'x'));
+             return d / "f";
+         },
          false, KeepResult::LEFT_ALONE, "/f is too large to be a test file; it is left as it is"},
-        {"a missing directory", [](const ScratchDir &d) { return d / "gone/f"; }, false, KeepResult::FAILED_FOR_NOW,
-         "(No such file or directory)"},
+        {"a missing directory", [](const ScratchDir &d) { return d / "gone/f"; }, false,
+         KeepResult::FAILED_FOR_NOW, "(No such file or directory)"},
+        {"a file made read-only",
+         [](const ScratchDir &d) {
+             put_file(d / "f", "theirs");
+             chmod((d / "f").c_str(), 0444);
+             return d / "f";
+         },
+         false, KeepResult::LEFT_ALONE, "/f is read-only; it is left as it is"},
         {"a link planted as the lock file",
-         [](const ScratchDir &d) { symlink("elsewhere", (d / ".f.lock").c_str()); return d / "f"; }, false,
-         KeepResult::FAILED, "cannot open the lock file"},
+         [](const ScratchDir &d) {
+             symlink("elsewhere", (d / ".f.lock").c_str());
+             return d / "f";
+         },
+         false, KeepResult::FAILED, "cannot open the lock file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +206,55 @@ TEST_F(KeptFile, WhatIsLeftAloneAndWhatMayGoThroughLater)
         EXPECT_NE(out.problem.find(c.problem_has), std::string::npos) << out.problem;
         EXPECT_EQ(regular ? file_bytes(path) : "", before);
     }
+}
+
+// A lock another program holds: the rewrite waits no longer than it was
+// told to, nor than its stop allows, changes nothing meanwhile, and goes
+// through once the lock is let go within its wait.
+TEST_F(KeptFile, ALockHeldElsewhereIsWaitedForAsLongAsAllowed)
+{
+    const std::string path = dir / "games.vrp";
+    ASSERT_TRUE(put_file(path, "old"));
+    ASSERT_EQ(put_whole(path, "old").result, KeepResult::WRITTEN);  // the lock file made
+    // Another open of the lock file is another holder, even in this process.
+    const int held = open(lock_file_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const auto put = [&](const LockWait &wait) {
+        return rewrite_kept_file(
+            path, LIMIT, "a test file",
+            [](bool, const std::vector<std::uint8_t> &, std::string &o) {
+                o = "new";
+                return std::string();
+            },
+            wait);
+    };
+    static bool stop_now = false;
+    const struct {
+        const char *what;
+        LockWait wait;
+    } cases[] = {
+        {"one try", lock_wait_for(0)},
+        {"a short wait", lock_wait_for(0.2)},
+        {"a long wait, stopped", lock_wait_for(600, [] { return stop_now; })},
+    };
+    stop_now = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeepOutcome out = put(c.wait);
+        EXPECT_EQ(out.result, KeepResult::LOCK_HELD);
+        EXPECT_EQ(out.problem, "another program holds the lock file " + lock_file_path(path));
+        EXPECT_EQ(file_bytes(path), "old");
+    }
+    // Let go within a wait: the write goes through.
+    std::thread letting_go([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close(held);
+    });
+    const KeepOutcome out = put(lock_wait_for(600));
+    letting_go.join();
+    EXPECT_EQ(out.result, KeepResult::WRITTEN) << out.problem;
+    EXPECT_EQ(file_bytes(path), "new");
 }
 
 // A full disk: the file as it was, nothing left behind, and once there is
@@ -230,7 +303,7 @@ TEST_F(KeptFile, NewFileLooksLikeTheOldOneAndItsGroupGainsNothing)
         {"set-group-id", 02664, 1, 1, nullptr, false, 02664, 1, 1},
         {"an access list", 0660, 0, 0, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---", false, 0660, 0, 0},
         {"another user's file", 0646, 0, 0, nullptr, true, 0666, 65534, 65534},
-        {"another user's file, group closed", 0604, 0, 0, nullptr, true, 0644, 65534, 65534},
+        {"another user's file, group closed", 0606, 0, 0, nullptr, true, 0666, 65534, 65534},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -48,6 +48,41 @@ TEST(DailyCli, BadDatesAndCombinationsEndWithTwoAndOneLine)
     }
 }
 
+// --record naming the scores file or the day's file, by a link too, is a
+// bad command line: two lines, status 2, and both files as they were.
+TEST(DailyCli, RecordNamingTheScoresOrTheDaysFileEndsWithTwo)
+{
+    const std::string data = make_temp_dir("kept");
+    ASSERT_EQ(mkdir((data + "/vorlen").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/vorlen/daily").c_str(), 0700), 0);
+    const std::string scores = data + "/vorlen/scores.vrp";
+    const std::string day = data + "/vorlen/daily/2026-01-01.vrp";
+    const std::string fixture = read_file(source_dir() + "/tests/replay/fixtures/daily.vrp");
+    ASSERT_TRUE(write_file(scores, ""));
+    ASSERT_TRUE(write_file(day, fixture));
+    ASSERT_EQ(symlink(scores.c_str(), (data + "/best.vrp").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--record", scores}, "--record cannot name the scores file (" + scores + ")"},
+        {{"--record", data + "/best.vrp"}, "--record cannot name the scores file (" + scores + ")"},
+        {{"--daily=2026-01-01", "--record", day},
+         "--record cannot name the day's file (" + day + "): --daily keeps its games there already"},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = run_game_cli(c.args, RUN_LIMIT, {"/usr/bin/env", "XDG_DATA_HOME=" + data});
+        EXPECT_TRUE(run.result.exited_with(2)) << describe(run);
+        EXPECT_EQ(run.out, "") << describe(run);
+        EXPECT_EQ(lines_of(run.err), (std::vector<std::string>{"vorlen: " + c.line,
+                                                               "Try 'vorlen --help' for more information."}))
+            << describe(run);
+    }
+    EXPECT_EQ(read_file(scores), "");
+    EXPECT_EQ(read_file(day), fixture);
+    remove_tree(data);
+}
+
 class DailyWindow : public WindowTest {
 protected:
     void SetUp() override

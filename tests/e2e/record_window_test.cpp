@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/expected_frame.h"
 #include "e2e/game_steps.h"
 #include "e2e/replay_support.h"
 #include "e2e/window_harness.h"
@@ -243,6 +247,106 @@ TEST_F(RecordWindow, GamesNotKeptAreTriedAgainAndCountedAtTheEnd)
     // the game this run could not write is counted.
     EXPECT_EQ(lines.back(), "vorlen: 1 game of this run could not be kept in " + file) << game_output();
 }
+
+// ---- another program's lock ------------------------------------------------------
+
+// When a signal comes while another program holds the recording's lock:
+// in the game after the one waiting for it, on the title where the game
+// waits, or in the run's end, which waits for the lock a few seconds.
+enum class SignalAt { NEXT_GAME, TITLE, RUNS_END };
+
+class LockHeldElsewhere : public RecordWindow, public testing::WithParamInterface<SignalAt> {
+protected:
+    // The title menu with SELECTION highlighted, whatever day its bottom
+    // left shows.
+    static bool shows_daily_title_menu(const Screenshot &s, int selection)
+    {
+        if (!s.valid())
+            return false;
+        const Screenshot &expected = title_menu_frame(selection);
+        Screenshot rest = s;
+        for (int y = 440; y < 480; ++y)
+            for (int x = 0; x < 320; ++x)
+                rest.set_pixel(x, y, expected.pixel(x, y));
+        return rest.count_differences(expected) == 0;
+    }
+};
+
+// `--daily --record FILE` with FILE's lock held by another program all the
+// run: ESC comes back to the title at once, SIGTERM ends the run at once,
+// and every game is kept where it can be: in the day's file, the one in
+// progress as interrupted. FILE stays as it was, and the run says how
+// many games it could not keep there.
+TEST_P(LockHeldElsewhere, NoFrameOrSignalWaitsForItAndEachGameIsKeptWhereItCanBe)
+{
+    const SignalAt at = GetParam();
+    const std::string file = dir() + "/games.vrp";
+    const std::string old = fixture("left_with_esc.vrp");
+    ASSERT_TRUE(write_file(file, old));
+    const int held = open((dir() + "/.games.vrp.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string daily = h.scratch() + "/data/vorlen/daily";
+    GameOptions options;
+    options.args = {"--daily", "--record", file};
+    options.extra_env = {"XDG_DATA_HOME=" + h.scratch() + "/data"};
+    h.start_game(options);
+    ASSERT_TRUE(h.wait_for(shows_intro, STEP_LIMIT).found && intro_to_play(h, STEP_LIMIT)) << game_output();
+    steer_for(Ms(600));
+    // One ESC: a second would leave the title menu.
+    h.hold_key("Escape");
+    ASSERT_TRUE(
+        h.wait_for([](const Screenshot &s) { return shows_daily_title_menu(s, 0); }, STEP_LIMIT).found)
+        << "the game's end waited for the lock; kept at " << keep_shot(h.screenshot(), "lock_held_title")
+        << game_output();
+    std::size_t games = 1;
+    if (at == SignalAt::NEXT_GAME) {
+        ASSERT_TRUE(press_until(h, "space", shows_play, STEP_LIMIT, Ms(100))) << game_output();
+        steer_for(Ms(600));
+        games = 2;
+    } else if (at == SignalAt::RUNS_END) {
+        h.hold_key("Down");
+        ASSERT_TRUE(
+            h.wait_for([](const Screenshot &s) { return shows_daily_title_menu(s, 1); }, STEP_LIMIT).found);
+        h.hold_key("space");
+        std::this_thread::sleep_for(Ms(1000));
+        ASSERT_TRUE(h.game_running()) << "the run's end did not wait for the lock" << game_output();
+    }
+    ASSERT_TRUE(h.game_running()) << game_output();
+    const auto asked = Clock::now();
+    kill(h.game_pid(), SIGTERM);
+    const ExitResult r = h.wait_exit(END_LIMIT);
+    const auto took = std::chrono::duration_cast<Ms>(Clock::now() - asked);
+    close(held);
+    EXPECT_TRUE((r.kind == ExitResult::SIGNALLED && r.code == SIGTERM) || r.exited_with(128 + SIGTERM))
+        << r << game_output();
+    // Generous for a loaded machine: held up by the lock, it would not end at all.
+    EXPECT_LE(took, Ms(1500)) << "the signal took " << took.count() << " ms to act";
+
+    EXPECT_EQ(read_file(file), old);
+    const std::set<std::string> day_files = names_in(daily);
+    ASSERT_EQ(day_files.size(), 2u) << "the day's file and its lock file";
+    const std::string day_file = daily + "/" + *day_files.rbegin();
+    const std::vector<GameBlock> kept = game_blocks(read_file(day_file));
+    ASSERT_EQ(kept.size(), games) << game_output();
+    EXPECT_EQ(kept[0].ending, 2) << "left with ESC";
+    if (games == 2) {
+        EXPECT_EQ(kept[1].ending, 3) << "interrupted";
+    }
+    const std::vector<std::string> lines = lines_of(h.game_stderr());
+    ASSERT_FALSE(lines.empty()) << game_output();
+    EXPECT_EQ(lines.back(), "vorlen: " + std::to_string(games) + " game" + (games == 1 ? "" : "s") +
+                                " of this run could not be kept in " + file)
+        << game_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, LockHeldElsewhere,
+                         testing::Values(SignalAt::NEXT_GAME, SignalAt::TITLE, SignalAt::RUNS_END),
+                         [](const testing::TestParamInfo<SignalAt> &info) {
+                             return std::string(info.param == SignalAt::NEXT_GAME ? "InTheNextGame"
+                                                : info.param == SignalAt::TITLE   ? "OnTheTitle"
+                                                                                  : "InTheRunsEnd");
+                         });
 
 // ---- two runs, one file -------------------------------------------------------
 

@@ -17,6 +17,7 @@ set(vorlen_e2e_COST
   "^GameCycle\\.GameRunToItsEnd" 70
   "^GameOverScreen\\." 70
   "^ScoresWindow\\.AGameRunToItsEnd" 70
+  "^ScoresWindow\\.AScoreThatCouldNotBeKept" 80
   "^ReplayWindow\\.GamesLeftWithEscape" 30
   "^UnderValgrind\\." 25)
 

@@ -7,6 +7,10 @@
 // game that runs to its end lands in the file with its place shown.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -245,6 +249,44 @@ TEST_F(ScoresWindow, AGameRunToItsEndLandsInTheFile)
     ASSERT_TRUE(h.wait_for(shows_start_highlighted, STEP_LIMIT).found) << game_output();
     h.hold_key("Escape");
     EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
+}
+
+// Another program holds the scores file's lock all the run: the score
+// screen comes at once all the same, the game is told as not kept yet, and
+// once the run ends it says the game could not be kept, with status 1.
+TEST_F(ScoresWindow, AScoreThatCouldNotBeKeptIsToldAndTheRunEndsWithOne)
+{
+    draw_step_pictures();
+    std::filesystem::create_directories(h.scratch() + "/data/vorlen");
+    const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
+    const int held =
+        open((h.scratch() + "/data/vorlen/.scores.vrp.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\n"))) << game_output();
+    const bool over = reach_game_over(h, STEP_LIMIT);
+    const std::string shot = keep_shot(h.screenshot(), "scores_lock_held");
+    bool told = false;
+    for (const auto until = Clock::now() + STEP_LIMIT; !told && Clock::now() < until;
+         std::this_thread::sleep_for(Ms(100)))
+        told = h.game_stderr().find("vorlen: warning: this game's score is not kept in " + scores +
+                                    " yet: another program holds the lock file ") != std::string::npos;
+    h.hold_key("space");
+    const bool title = h.wait_for(shows_start_highlighted, STEP_LIMIT).found;
+    h.hold_key("Down");
+    h.wait_for([](const Screenshot &s) { return shows_title_menu(s, 1); }, STEP_LIMIT);
+    h.hold_key("space");
+    const ExitResult r = h.wait_exit(STEP_LIMIT);
+    close(held);
+    ASSERT_TRUE(over) << "the score screen waited for the lock; last picture kept at " << shot
+                      << game_output();
+    EXPECT_TRUE(told) << game_output();
+    EXPECT_TRUE(title) << game_output();
+    EXPECT_TRUE(r.exited_with(1)) << r << game_output();
+    const std::vector<std::string> lines = lines_of(h.game_stderr());
+    ASSERT_FALSE(lines.empty()) << game_output();
+    EXPECT_EQ(lines.back(), "vorlen: 1 game of this run could not be kept in " + scores) << game_output();
+    EXPECT_FALSE(file_exists(scores));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "core/flags.h"
+#include "core/kept_file.h"
+#include "replay/game_seeds.h"
 #include "replay/recorder.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
@@ -579,6 +583,129 @@ TEST_F(Recorder, FileReplacedByAnotherProgramBetweenGames)
             EXPECT_EQ(file_bytes(path), c.theirs);
         }
     }
+}
+
+// A file made read-only while the run goes on is not replaced: the game
+// that comes then is told as not kept (not "yet": it will not be until the
+// player acts), and counted at the end.
+TEST_F(Recorder, AFileMadeReadOnlyDuringTheRunIsLeftAlone)
+{
+    const std::string path = dir / "games.vrp";
+    ASSERT_EQ(prepare_recording(path), "");
+    start_recording();
+    play_game(60);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string before = file_bytes(path);
+    struct stat was;
+    ASSERT_EQ(stat(path.c_str(), &was), 0);
+
+    testing::internal::CaptureStderr();
+    play_game(60);
+    const int status = end_recording();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "vorlen: warning: game 2 of this run is not kept in " + path + ": " + path +
+                        " is read-only; it is left as it is\n"
+                        "vorlen: 1 game of this run could not be kept in " +
+                        path + "\n");
+    EXPECT_EQ(file_bytes(path), before);
+    struct stat now;
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_mode, was.st_mode);
+}
+
+// A game the reader would refuse (a daily game of a day past the
+// calendar's end, as a clock past 9999 would give) is never written: the
+// file stays a file every reader takes, and the game is counted as lost.
+TEST_F(Recorder, AGameTheReaderWouldRefuseIsNeverWritten)
+{
+    const std::string path = dir / "games.vrp";
+    const std::string old = fixture("left_with_esc.vrp");
+    ASSERT_TRUE(put_file(path, old));
+    ASSERT_EQ(prepare_recording(path), "");
+    start_recording();
+    SeedChoice past_the_calendar;
+    past_the_calendar.mode = GameMode::DAILY;
+    past_the_calendar.day = 100000101;
+    past_the_calendar.seed = 5;
+    choose_seeds(past_the_calendar);
+    testing::internal::CaptureStderr();
+    play_game(60);
+    choose_seeds(SeedChoice());
+    const int status = end_recording();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "vorlen: warning: game 1 of this run cannot be kept in " + path +
+                        ": the game has a challenge day that is not a date (100000101)\n"
+                        "vorlen: 1 game of this run could not be kept in " +
+                        path + "\n");
+    EXPECT_EQ(file_bytes(path), old);
+}
+
+// Another run's lock: the game's end is never held up by it. The game is
+// tried again between frames, goes in once the lock is let go, and past
+// its wait is told as not kept yet and carried by the next game; at the
+// run's end the lock is waited for no longer than told.
+TEST_F(Recorder, ALockAnotherRunHoldsNeverHoldsUpTheGame)
+{
+    const std::string path = dir / "games.vrp";
+    ASSERT_EQ(prepare_recording(path), "");
+    start_recording();
+    play_game(60);
+    ASSERT_EQ(game_count(file_bytes(path)), 1u);
+    const auto hold = [&] {
+        const int fd = open(lock_file_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        return fd;
+    };
+
+    // Let go soon: the next try between frames keeps the game.
+    int held = hold();
+    testing::internal::CaptureStderr();
+    play_game(60);
+    keep_waiting_games();
+    EXPECT_EQ(game_count(file_bytes(path)), 1u);
+    close(held);
+    keep_waiting_games();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(game_count(file_bytes(path)), 2u);
+
+    // Held past the wait: told once, then carried by the next game.
+    held = hold();
+    testing::internal::CaptureStderr();
+    play_game(60);
+    const auto told_by =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(RECORD_LOCK_WAIT + 0.5));
+    while (std::chrono::steady_clock::now() < told_by) {
+        keep_waiting_games();
+        usleep(20 * 1000);
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "vorlen: warning: game 3 of this run is not kept in " + path +
+                        " yet: another program holds the lock file " + lock_file_path(path) + "\n");
+    close(held);
+    play_game(60);
+    EXPECT_EQ(game_count(file_bytes(path)), 4u);
+
+    // At the end: waited for as told, then counted.
+    held = hold();
+    testing::internal::CaptureStderr();
+    play_game(60);
+    const int status = end_recording(lock_wait_for(0.2));
+    said = testing::internal::GetCapturedStderr();
+    close(held);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "vorlen: warning: game 5 of this run is not kept in " + path +
+                        ": another program holds the lock file " + lock_file_path(path) +
+                        "\n"
+                        "vorlen: 1 game of this run could not be kept in " +
+                        path + "\n");
+    EXPECT_EQ(game_count(file_bytes(path)), 4u);
+    int check = -1;
+    check_output(path, check);
+    EXPECT_EQ(check, 0);
 }
 
 // A file at the limit of what a replay may hold takes no more games: it is

@@ -14,6 +14,7 @@
 #include "core/flags.h"
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
+#include "rules/game_random.h"
 #include "rules/play_state.h"
 #include "rules/replay_keys.h"
 #include "rules/tethered_pair.h"
@@ -73,7 +74,7 @@ TEST_F(ReplayCheck, RecordedGamesCheckOut)
         // Whatever the state before, the check replays from the start.
         PlayScreen::enter();
         pair.pos[0] = 5.0f;
-        std::srand(999);
+        game_srand(999);
         feed_key_mask(0x1FF);
         const GameCheck check = check_game(g);
         EXPECT_TRUE(check.ok) << c.seed << ": " << check.why;

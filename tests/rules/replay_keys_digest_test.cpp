@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/flags.h"
+#include "rules/game_random.h"
 #include "rules/play_state.h"
 #include "rules/replay_keys.h"
 #include "rules/state_digest.h"
@@ -111,7 +112,7 @@ protected:
     {
         release_all_input();
         PlayScreen::enter();
-        std::srand(12);
+        game_srand(12);
         key[KEY_RIGHT] = 1;
         key[KEY_W] = 1;
         for (int t = 0; t < 700; ++t)

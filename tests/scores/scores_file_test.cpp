@@ -4,9 +4,12 @@
 // was, the player told once and the run going on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -116,6 +119,10 @@ TEST_F(ScoresFile, ANoScoresFileIsLeftAsItWasAndToldOnce)
     }
     ReplayFile older;
     older.games.push_back(finished_game(GameMode::RANDOM, 3, 1));
+    // What --record keeps: whole games in the order they were played.
+    ReplayFile recording;
+    for (std::int32_t score : {45, 30, 65, 12, 50, 7, 33, 61, 20, 18, 44, 9, 27, 39, 52})
+        recording.games.push_back(finished_game(GameMode::RANDOM, score, 100 + score));
     struct Case {
         const char *what;
         std::string bytes;
@@ -125,6 +132,7 @@ TEST_F(ScoresFile, ANoScoresFileIsLeftAsItWasAndToldOnce)
         {"notes", "my notes\n", true},
         {"a replay cut short", good.substr(0, good.size() - 1), true},
         {"a version 2 replay", encode_replay(older, 2), true},
+        {"a recording of fifteen games", encode_replay(recording), true},
         {"damaged after the start", "garbage", false},
     };
     for (const Case &c : cases) {
@@ -187,6 +195,108 @@ TEST_F(ScoresFile, AWriteThatFailsForNowIsTriedAgainWithTheNextGame)
     std::remove((disk / "filler").c_str());
     EXPECT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 7, 3), true), 2);
     EXPECT_EQ(games_in(path), 3u);
+
+    // Full to the run's end: the game that should have entered is counted.
+    ASSERT_TRUE(disk.fill("filler"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 8, 4), true), 0);
+    EXPECT_EQ(end_keeping_scores(lock_wait_for(0)), 1);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("\nvorlen: 1 game of this run could not be kept in " + path + "\n"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(games_in(path), 3u);
+}
+
+// The scores file's lock, held by another run, as another open of it is.
+int hold_lock(const std::string &path)
+{
+    const int fd = open(lock_file_path(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    return fd;
+}
+
+// Another run's lock: the offer comes back at once, saying nothing; the
+// tries between frames put the game in once the lock is let go, with its
+// place.
+TEST_F(ScoresFile, ALockAnotherRunHoldsIsTriedAgainBetweenFrames)
+{
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    ASSERT_EQ(mkdir((dir / "vorlen").c_str(), 0700), 0);
+    const std::string path = dir / "vorlen/scores.vrp";
+    const int held = hold_lock(path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(offer_finished_game(finished_game(GameMode::RANDOM, 5, 1), true), 0);
+    EXPECT_EQ(keep_waiting_scores(), 0);
+    EXPECT_EQ(games_in(path), 0u);
+    close(held);
+    EXPECT_EQ(keep_waiting_scores(), 1);
+    EXPECT_EQ(keep_waiting_scores(), 0) << "nothing more to keep";
+    EXPECT_EQ(end_keeping_scores(lock_wait_for(0)), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(games_in(path), 1u);
+}
+
+// At the run's end, each game that should have entered its table and is
+// not in the file is counted, and the run ends with 1; one that would not
+// have made its table is no loss.
+TEST_F(ScoresFile, AGameThatShouldHaveEnteredAndIsNotInTheFileIsToldAtTheEnd)
+{
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    ASSERT_EQ(mkdir((dir / "vorlen").c_str(), 0700), 0);
+    const std::string path = dir / "vorlen/scores.vrp";
+    ReplayFile ten_better;
+    for (int i = 0; i < 10; ++i)
+        ten_better.games.push_back(finished_game(GameMode::RANDOM, 50, 10 + i));
+    ReplayGame past_the_calendar = finished_game(GameMode::DAILY, 5, 1);
+    past_the_calendar.metadata.day = 100000101;
+    const std::string lost_one = "vorlen: 1 game of this run could not be kept in " + path;
+    const struct {
+        const char *what;
+        std::string file;  // what the file holds at the start
+        bool locked;       // by another run, all the time
+        bool read_only;    // made so after the start
+        ReplayGame offered;
+        std::string last_line;  // "" when nothing is told at the end
+    } cases[] = {
+        {"a lock held all the run", "", true, false, finished_game(GameMode::RANDOM, 5, 1), lost_one},
+        {"a lock held, a game too low for its table", encode_replay(ten_better), true, false,
+         finished_game(GameMode::RANDOM, 3, 1), ""},
+        {"a file made read-only", encode_replay(ten_better), false, true,
+         finished_game(GameMode::RANDOM, 60, 1), lost_one},
+        {"a day past the calendar's end", "", false, false, past_the_calendar, lost_one},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        start_keeping_scores_afresh();
+        std::remove(path.c_str());
+        if (!c.file.empty()) {
+            ASSERT_TRUE(put_file(path, c.file));
+        }
+        ASSERT_TRUE(check_scores_file_at_start());
+        if (c.read_only) {
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
+        const int held = c.locked ? hold_lock(path) : -1;
+        const std::string before = file_bytes(path);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(offer_finished_game(c.offered, true), 0);
+        const int status = end_keeping_scores(lock_wait_for(0.1));
+        const std::string told = testing::internal::GetCapturedStderr();
+        if (held >= 0)
+            close(held);
+        EXPECT_EQ(status, c.last_line.empty() ? 0 : 1);
+        const std::string last = told.empty() ? "" : told.substr(told.rfind('\n', told.size() - 2) + 1);
+        if (c.last_line.empty()) {
+            EXPECT_EQ(told.find("could not be kept"), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(last, c.last_line + "\n") << told;
+        }
+        EXPECT_EQ(told.find(" yet"), std::string::npos) << "nothing is tried again after the end: " << told;
+        EXPECT_EQ(file_bytes(path), before);
+        EXPECT_EQ(end_keeping_scores(lock_wait_for(0)), status) << "the same once more, told once";
+        chmod(path.c_str(), 0644);
+    }
 }
 
 }  // namespace

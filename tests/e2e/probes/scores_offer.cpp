@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "rules/daily_challenge.h"
 #include "scores/scores_file.h"
 
 int main(int argc, char *argv[])
@@ -33,7 +34,7 @@ int main(int argc, char *argv[])
         game.metadata.mode == GameMode::DAILY ? (std::uint32_t)std::strtoul(argv[4], nullptr, 10) : 0;
     game.metadata.started = std::strtoll(argv[5], nullptr, 10);
     game.metadata.name = argv[6];
-    const OfferResult result = offer_games_to(argv[1], {offered_game(game)});
+    const OfferResult result = offer_games_to(argv[1], {offered_game(game)}, utc_today());
     if (!result.written) {
         std::fprintf(stderr, "scores_offer: %s\n", result.problem.c_str());
         return 1;
