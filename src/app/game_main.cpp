@@ -275,6 +275,7 @@ int game_main(int argc, char *argv[])
     controls_key_free = !is_player_key(settings.input.keys, CONTROLS_KEY);
     scores_key_free = !is_player_key(settings.input.keys, SCORES_KEY);
     show_scores_hint(settings.keep_scores);
+    show_scores_keys(settings.input.keys);
     // Games are kept whole to be offered to the scores: recorded, in
     // memory when there is no file.
     const bool recording = !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores;

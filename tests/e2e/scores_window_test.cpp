@@ -127,10 +127,10 @@ TEST_F(ScoresWindow, HShowsTheTablesAndSpaceWatchesAGame)
     ASSERT_EQ(offer(scores, "daily.vrp", 1, "20260102", 1767200000, "cy"), 1);
     const std::vector<const char *> random_rows = {" 1   135 bea                2025-12-29",
                                                    " 2   105 ann                2025-12-30"};
-    const Screenshot random_table = scores_frame(" random games ", random_rows, 0, false, true);
-    const Screenshot second_row = scores_frame(" random games ", random_rows, 1, false, true);
-    const Screenshot daily_table =
-        scores_frame(" daily 2026-01-02 ", {" 1   164 cy                 2025-12-31"}, 0, false, true);
+    const Screenshot random_table = scores_frame(" random games, table 1 of 2 ", random_rows, 0, false, true);
+    const Screenshot second_row = scores_frame(" random games, table 1 of 2 ", random_rows, 1, false, true);
+    const Screenshot daily_table = scores_frame(" daily 2026-01-02, table 2 of 2 ",
+                                                {" 1   164 cy                 2025-12-31"}, 0, false, true);
 
     ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\n"))) << game_output();
     ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();
@@ -184,13 +184,13 @@ TEST_F(ScoresWindow, AGamepadWorksTheTablesAndLeavesAWatchedGame)
     ASSERT_EQ(offer(scores, "every_key.vrp", 1, "seed", 1767300000, "dee"), 1);
     ReplayFile file;
     ASSERT_EQ(read_replay_file(scores.c_str(), file), "");
-    const std::string seed_heading = " seed " + std::to_string(file.games.back().seed) + " ";
+    const std::string seed_heading = " seed " + std::to_string(file.games.back().seed) + ", table 3 of 3 ";
     const std::vector<const char *> random_rows = {" 1   135 bea                2025-12-29",
                                                    " 2   105 ann                2025-12-30"};
-    const Screenshot random_table = scores_frame(" random games ", random_rows, 0, false, true);
-    const Screenshot second_row = scores_frame(" random games ", random_rows, 1, false, true);
-    const Screenshot daily_table =
-        scores_frame(" daily 2026-01-02 ", {" 1   164 cy                 2025-12-31"}, 0, false, true);
+    const Screenshot random_table = scores_frame(" random games, table 1 of 3 ", random_rows, 0, false, true);
+    const Screenshot second_row = scores_frame(" random games, table 1 of 3 ", random_rows, 1, false, true);
+    const Screenshot daily_table = scores_frame(" daily 2026-01-02, table 2 of 3 ",
+                                                {" 1   164 cy                 2025-12-31"}, 0, false, true);
     const Screenshot seed_table =
         scores_frame(seed_heading.c_str(), {" 1   105 dee                2026-01-01"}, 0, false, true);
 
@@ -260,9 +260,9 @@ TEST_F(ScoresWindow, WithoutKeepScoresALineSaysHow)
     std::filesystem::create_directories(h.scratch() + "/data/vorlen");
     ASSERT_EQ(offer(scores, "daily.vrp", 1, "20260102", 1767200000, "cy"), 1);
     const std::string before = read_file(scores);
-    const Screenshot empty_random = scores_frame(" random games ", {}, 0, true, true);
-    const Screenshot daily_table =
-        scores_frame(" daily 2026-01-02 ", {" 1   164 cy                 2025-12-31"}, 0, true, true);
+    const Screenshot empty_random = scores_frame(" random games, table 1 of 2 ", {}, 0, true, true);
+    const Screenshot daily_table = scores_frame(" daily 2026-01-02, table 2 of 2 ",
+                                                {" 1   164 cy                 2025-12-31"}, 0, true, true);
 
     ASSERT_TRUE(h.start_game(game_with(h.scratch(), ""))) << game_output();
     ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();
