@@ -67,6 +67,7 @@ struct LibraryKeys {
     using Title = KeyboardEdge;
     using Game = KeyboardEdge;
     using Score = KeyboardEdge;
+    using BestScores = KeyboardEdge;
 };
 
 // Otherwise the keys are polled and key[] is driven at each screen's edge, laid out for
@@ -77,6 +78,7 @@ struct PolledKeys {
     using Title = InputEdge<PadContext::TITLE>;
     using Game = GameEdge;
     using Score = InputEdge<PadContext::SCORE>;
+    using BestScores = InputEdge<PadContext::BEST_SCORES>;
 };
 
 // The same with the play screen seeded from the run's chosen seed (a run
@@ -93,7 +95,7 @@ static int show_replay(const ReplayGame &game);
 template <typename Edges>
 static void show_scores()
 {
-    run_screen<ScoresScreen, typename Edges::Title>();
+    run_screen<ScoresScreen, typename Edges::BestScores>();
     while (scores_playback_requested()) {
         if (raced_ghost)
             hide_ghost();
@@ -102,7 +104,7 @@ static void show_scores()
             show_ghost(*raced_ghost);
         quit_requested = false;
         screen_done = false;
-        run_screen<ResumedScoresScreen, typename Edges::Title>();
+        run_screen<ResumedScoresScreen, typename Edges::BestScores>();
     }
 }
 
@@ -346,6 +348,7 @@ int game_main(int argc, char *argv[])
     controls_key_free = !is_player_key(settings.input.keys, CONTROLS_KEY);
     scores_key_free = !is_player_key(settings.input.keys, SCORES_KEY);
     show_scores_hint(settings.keep_scores);
+    show_scores_keys(settings.input.keys);
     // Games are kept whole to be offered to the scores: recorded, in
     // memory when there is no file.
     const bool recording = !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores;

@@ -77,6 +77,12 @@ void add_pad(PadContext context, bool down[ACTION_COUNT])
     case PadContext::SCORE:
         down[(int)Action::CONFIRM] |= pad.south;
         break;
+    case PadContext::BEST_SCORES:
+        // The tables lie side by side and their games one under another:
+        // whichever stick the thumb is on moves through them.
+        add_stick(either(left, pad.right_stick), Action::BODY2_UP, down);
+        down[(int)Action::CONFIRM] |= pad.south || pad.start;
+        break;
     }
     down[(int)Action::LEAVE] |= pad.east || pad.back;
 }

@@ -12,11 +12,12 @@
 // Which of the pad's controls count, by the screen that reads them. In
 // every context but NONE the pad's east and back buttons are ESC.
 enum class PadContext {
-    NONE,    // the intro: the keyboard alone
-    TITLE,   // left stick or D-pad: the menu's UP and DOWN; south or start: SPACE; north: the scores key
-    GAME,    // left stick or D-pad: body 1; right stick: body 2; start: pause
-    SCORE,   // south: SPACE
-    REPLAY,  // leaving only
+    NONE,         // the intro: the keyboard alone
+    TITLE,        // left stick or D-pad: the menu's UP and DOWN; south or start: SPACE; north: the scores key
+    GAME,         // left stick or D-pad: body 1; right stick: body 2; start: pause
+    SCORE,        // south: SPACE
+    REPLAY,       // leaving only
+    BEST_SCORES,  // either stick or the D-pad: the arrows; south or start: SPACE
 };
 
 // At start, once the keyboard is installed: looks for a pad when the

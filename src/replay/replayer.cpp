@@ -96,15 +96,17 @@ void ReplayEdge::after_update()
 // The player's keys are looked at once a frame, for leaving only (ESC as the
 // driver of key[] writes it: the player's leave key or the pad's): held now, or
 // the leave key pressed and released since the last frame (the key buffer
-// keeps that), and not held since before. Then the keys of the last tick are
-// put back so that the thrust marks show what was held.
+// keeps that), and not held since before. The buffer is emptied first: on a
+// polled keyboard keypressed() polls it, which would put back the keyboard's
+// own ESC over the pad's. Then the keys of the last tick are put back so
+// that the thrust marks show what was held.
 void ReplayEdge::before_draw()
 {
     playback.after_end_this_frame = 0;
-    drive_key_array(PadContext::REPLAY);
     bool pressed = false;
     while (keypressed())
         pressed |= (readkey() >> 8) == player_key(Action::LEAVE);
+    drive_key_array(PadContext::REPLAY);
     const bool down = key[KEY_ESC] != 0;
     if (!playback.player_esc_latch && (pressed || down))
         playback.abandoned = true;

@@ -239,11 +239,18 @@ int end_keeping_scores(const LockWait &wait)
 void read_scores_for_screen(ScoresOnScreen &scores, std::uint32_t today)
 {
     scores.bytes.clear();
+    scores.problem.clear();
     ReplayContents contents;
     const std::string path = scores_file_path();
-    if (path.empty() ||
-        !read_regular_file(path.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", scores.bytes).empty() ||
-        !scores_file_problem(scores.bytes, contents).empty()) {
+    bool missing = false;
+    if (!path.empty()) {
+        const std::string unread =
+            read_regular_file(path.c_str(), MAX_REPLAY_FILE_BYTES, "a scores file", scores.bytes, &missing);
+        scores.problem = unread.empty() ? scores_file_problem(scores.bytes, contents)
+                         : missing      ? ""
+                                        : "the file " + unread;
+    }
+    if (!scores.problem.empty()) {
         scores.bytes.clear();
         contents = ReplayContents();
     }

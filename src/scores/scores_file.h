@@ -70,10 +70,12 @@ OfferResult offer_games_to(const std::string &path, const std::vector<OfferedGam
 
 // The file as the scores screen shows it, read now: its tables (the random
 // games' at least), and its bytes kept for playing an entry back. A file
-// that cannot be read shows as empty tables.
+// that cannot be read shows as empty tables, with `problem` saying why
+// ("the file is not a vorlen replay"); no file at all is no problem.
 struct ScoresOnScreen {
     std::vector<std::uint8_t> bytes;
     std::vector<ScoreTable> tables;
+    std::string problem;
 };
 void read_scores_for_screen(ScoresOnScreen &scores, std::uint32_t today);
 

@@ -4,9 +4,11 @@
 #include <allegro.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "core/flags.h"
 #include "core/resources.h"
+#include "input/key_names.h"
 #include "rules/daily_challenge.h"
 #include "scores/scores_file.h"
 
@@ -22,6 +24,7 @@ struct Shown {
 };
 Shown shown;
 bool keeping = false;
+std::array<int, ACTION_COUNT> keys_named = DEFAULT_KEYS;
 }  // namespace
 
 // What fits one row of the 16-pixel font: the name gets the room left.
@@ -30,6 +33,11 @@ constexpr std::size_t NAME_COLUMNS = 18;
 void show_scores_hint(bool keeping_scores)
 {
     keeping = keeping_scores;
+}
+
+void show_scores_keys(const std::array<int, ACTION_COUNT> &keys)
+{
+    keys_named = keys;
 }
 
 // The name as the font can draw it: each character not in plain ASCII
@@ -134,15 +142,73 @@ static void centred(const char *text, int y)
     textout_centre_ex(back_buffer, game_font, text, SCREEN_W_PX / 2, y, white, -1);
 }
 
+// The words of TEXT in lines no wider than WIDTH pixels (a word wider than
+// that on a line of its own).
+static std::vector<std::string> fitting_lines(const std::string &text, int width)
+{
+    std::vector<std::string> lines;
+    std::string line, word;
+    const auto add_word = [&] {
+        if (word.empty())
+            return;
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && text_length(game_font, longer.c_str()) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        word.clear();
+    };
+    for (const char c : text) {
+        if (c == ' ')
+            add_word();
+        else
+            word.push_back(c);
+    }
+    add_word();
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// A file that cannot be read is no empty table: the player is told why
+// ("the file is ..." said as "it is ..."), in the rows above the hint.
+static void draw_unreadable(const std::string &problem)
+{
+    centred("the scores file cannot be read:", SCORES_FIRST_ROW_Y);
+    static const std::string the_file = "the file ";
+    const std::string why =
+        problem.rfind(the_file, 0) == 0 ? "it " + problem.substr(the_file.size()) : problem;
+    int y = SCORES_FIRST_ROW_Y + SCORES_ROW_STEP;
+    for (const std::string &line : fitting_lines(why, SCREEN_W_PX - 2 * SCORES_ROW_X)) {
+        if (y + SCORES_ROW_STEP > SCORES_HINT_Y)
+            break;
+        centred(line.c_str(), y);
+        y += SCORES_ROW_STEP;
+    }
+}
+
+// The table's name, and which of how many it is when there are others.
+static std::string heading_text(const ScoreTable &table)
+{
+    std::string heading = " " + table_name(table.key);
+    const std::size_t tables = shown.scores.tables.size();
+    if (tables > 1)
+        heading += ", table " + std::to_string(shown.table + 1) + " of " + std::to_string(tables);
+    return heading + " ";
+}
+
 void ScoresScreen::draw()
 {
     blit(background_bmp, back_buffer, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
     const ScoreTable &table = shown.scores.tables[shown.table];
     // The heading as the controls card has its own.
-    const std::string heading = " " + table_name(table.key) + " ";
-    textout_centre_ex(back_buffer, game_font, heading.c_str(), SCREEN_W_PX / 2, SCORES_HEADING_Y, black,
-                      white);
-    if (table.entries.empty())
+    textout_centre_ex(back_buffer, game_font, heading_text(table).c_str(), SCREEN_W_PX / 2, SCORES_HEADING_Y,
+                      black, white);
+    if (!shown.scores.problem.empty())
+        draw_unreadable(shown.scores.problem);
+    else if (table.entries.empty())
         centred("no games kept yet", SCORES_FIRST_ROW_Y);
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
         const ScoreEntry &e = table.entries[i];
@@ -155,9 +221,16 @@ void ScoresScreen::draw()
     }
     if (!keeping)
         centred("set keep-scores = yes to keep scores", SCORES_HINT_Y);
-    if (shown.scores.tables.size() > 1)
-        centred("LEFT, RIGHT: other tables", SCORES_FOOTER_Y - SCORES_ROW_STEP);
-    centred(table.entries.empty() ? "ESC: back" : "SPACE: watch  ESC: back", SCORES_FOOTER_Y);
+    // The keys the player uses, as the controls card names them.
+    const auto named = [](Action a) { return key_name(keys_named[(int)a]); };
+    if (shown.scores.tables.size() > 1) {
+        const std::string across =
+            named(Action::BODY2_LEFT) + ", " + named(Action::BODY2_RIGHT) + ": other tables";
+        centred(across.c_str(), SCORES_FOOTER_Y - SCORES_ROW_STEP);
+    }
+    const std::string back = named(Action::LEAVE) + ": back";
+    const std::string footer = table.entries.empty() ? back : named(Action::CONFIRM) + ": watch  " + back;
+    centred(footer.c_str(), SCORES_FOOTER_Y);
 }
 
 bool scores_playback_requested()

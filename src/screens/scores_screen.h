@@ -3,15 +3,22 @@
 // The best scores, opened from the title menu: one table at a time, its
 // games best first with their rank, score, player and day. UP and DOWN
 // highlight a game, LEFT and RIGHT go to the other tables, SPACE watches
-// the highlighted game, ESC goes back. The file is read when it opens.
+// the highlighted game, ESC goes back. The file is read when it opens; one
+// that cannot be read is said to be so, with why.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "input/input_choices.h"
 #include "replay/replay_file.h"
 
 // Whether the player keeps scores (keep-scores); without, a line says how.
 void show_scores_hint(bool keeping_scores);
+
+// The player's keys, which the footer names, handed over once at start.
+// Until then: the usual keys.
+void show_scores_keys(const std::array<int, ACTION_COUNT> &keys);
 
 // Where the screen puts its lines, for whoever checks the picture.
 constexpr int SCORES_HEADING_Y = 20;

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "alloc/allocation_counter.h"
 #include "core/flags.h"
@@ -19,6 +18,7 @@
 #include "rules/play_state.h"
 #include "rules/replay_keys.h"
 #include "support/headless.h"
+#include "support/scratch_files.h"
 
 namespace {
 
@@ -53,9 +53,10 @@ TEST(ReplayAllocation, CheckingGamesInPlaceAllocatesNothing)
 TEST(ReplayAllocation, RecordingAGameAllocatesNothingWhileItRuns)
 {
     release_all_input();
-    char dir[] = "/tmp/vorlen-alloc-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/games.vrp";
+    // Removed whole, the lock file the recorder leaves beside the file too.
+    const ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string path = dir / "games.vrp";
     ASSERT_EQ(prepare_recording(path), "");
     start_recording();
     PlayScreen::enter();
@@ -75,8 +76,6 @@ TEST(ReplayAllocation, RecordingAGameAllocatesNothingWhileItRuns)
     EXPECT_EQ(end_recording(), 0);
     EXPECT_EQ(counted.c_calls, 0);
     EXPECT_EQ(counted.new_calls, 0);
-    unlink(path.c_str());
-    rmdir(dir);
     screen_done = quit_requested = false;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The table of choices against every place that names a choice: --help,
-// the manual's lists and its template, getopt, the settings file and the
-// README's settings table. A row one of them leaves out, or names with
-// another default or range, fails here.
+// the manual's lists and its template, getopt, the settings file, the
+// README's settings table and its usage block. A row one of them leaves
+// out, or names with another default or range, fails here.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -349,6 +349,32 @@ TEST(ChoiceTableManual, TemplateTakesBothLists)
     EXPECT_NE(page.find("@VORLEN_MANUAL_SETTINGS@\n"), std::string::npos);
     const std::string fill = file_text(VORLEN_SOURCE_DIR "/packaging/fill_manual.cmake");
     EXPECT_NE(fill.find("foreach(list options settings)"), std::string::npos);
+}
+
+// The README's usage block is --help's first line and its options, word
+// for word: an option the README leaves out, or says otherwise, shows.
+TEST(ChoiceTableReadme, TheUsageBlockIsHelpsOwn)
+{
+    const std::string help = printed(print_help);
+    std::istringstream help_lines(help);
+    std::string usage, line;
+    std::getline(help_lines, usage);
+    std::vector<std::string> expected{usage};
+    while (std::getline(help_lines, line) && line != "Options:") {
+    }
+    while (std::getline(help_lines, line) && !line.empty())
+        expected.push_back(line);
+    ASSERT_GT(expected.size(), 1u) << help;
+
+    const std::string readme = file_text(VORLEN_SOURCE_DIR "/README.md");
+    const std::string indent = "    ";
+    const std::size_t start = readme.find("\n" + indent + usage + "\n");
+    ASSERT_NE(start, std::string::npos) << "no usage block in the README";
+    std::istringstream readme_lines(readme.substr(start + 1));
+    std::vector<std::string> block;
+    while (std::getline(readme_lines, line) && line.rfind(indent, 0) == 0)
+        block.push_back(line.substr(indent.size()));
+    EXPECT_EQ(block, expected);
 }
 
 // Names are each used once, as the file and getopt look them up.

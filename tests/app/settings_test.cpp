@@ -22,6 +22,7 @@
 
 #include "app/settings.h"
 #include "support/scoped_env.h"
+#include "support/scratch_files.h"
 
 namespace {
 
@@ -278,9 +279,8 @@ class SettingsFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/vorlen-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        dir = make_temp_dir_named("vorlen-settings");
+        ASSERT_NE(dir, "");
         path = dir + "/vorlen.cfg";
     }
     void TearDown() override
@@ -496,6 +496,10 @@ TEST_F(SettingsFile, ReadBeforeTheLibraryStarts)
             const bool read = settings.display == DisplayKind::WINDOW && settings.scale == 3 &&
                               settings.max_fps == 20;
             std::fprintf(stderr, "read %d, gone %d\n", read, file_gone);
+            // The child ran this fixture's SetUp for itself and never runs
+            // its TearDown: its own directory goes now.
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
             std::_Exit(read && file_gone ? 0 : 1);
         },
         testing::ExitedWithCode(0), "^read 1, gone 1\n$");

@@ -12,6 +12,7 @@
 #include "e2e/window_harness.h"
 #include "e2e/window_test.h"
 #include "ghost/ghost_path.h"
+#include "replay/replay_check.h"
 
 using namespace e2e;
 
@@ -65,20 +66,51 @@ TEST(GhostCli, WithAReplayItIsABadCommandLine)
 
 class GhostWindow : public WindowTest {};
 
+// Whether, in a game left alone on SEED, every pickup stays clear of the
+// 48x48 squares of the bodies at REST from tick FROM to tick TO, by the
+// play rules themselves.
+bool pickups_stay_clear(std::uint32_t seed, const GhostTick &rest, std::size_t from, std::size_t to)
+{
+    ReplayGame game;
+    game.seed = seed;
+    game.keys.assign(to, 0);
+    bool clear = true;
+    run_recorded_ticks(game, to, [&](std::size_t t) {
+        if (t < from)
+            return;
+        for (std::int32_t i = 0; i < pickup_count; ++i)
+            for (int body = 0; body < 2; ++body)
+                clear &= std::abs((double)pickups[i].x - (double)rest.pos[2 * body]) >= 48.0 ||
+                         std::abs((double)pickups[i].y - (double)rest.pos[2 * body + 1]) >= 48.0;
+    });
+    return clear;
+}
+
+// A seed whose pickups stay clear of where the ghost stops from a second
+// before its last tick to twelve seconds after it, long past the picture
+// below: on it the picture is the same every run (on the clock's seed a
+// pickup could cover the ghost).
+constexpr std::uint32_t CLEAR_SEED = 1839;
+constexpr std::size_t CLEAR_BEFORE = 60, CLEAR_AFTER = 720;
+
 // Game 1 of the interrupted fixture is short: once the live game has run
 // past its last tick the ghost stays where it stopped, which the headless
 // rules say. Each sampled pixel of its bodies' art must be the art blended
-// half and half with the backdrop; the live pair hangs on x = 320 and the
-// pickups may cover a few.
+// half and half with the backdrop but for the few its own ties cross; the
+// live pair hangs on x = 320, and the live game, played on a chosen seed,
+// drops no pickup over the ghost.
 TEST_F(GhostWindow, TheGhostStandsWhereItsGameLeftItHalfSeeThrough)
 {
     GhostPath path;
     ASSERT_EQ(load_ghost(parse_ghost_choice(fixture("interrupted.vrp") + ":1"), path), "");
     ASSERT_LT(path.ticks.size(), 900u) << "the fixture's first game is short";
     const GhostTick &last = path.ticks.back();
+    ASSERT_TRUE(pickups_stay_clear(CLEAR_SEED, last, path.ticks.size() - CLEAR_BEFORE,
+                                   path.ticks.size() + CLEAR_AFTER))
+        << "the pickups of seed " << CLEAR_SEED << " now cross where the ghost stops: choose another seed";
 
     GameOptions o;
-    o.args = {"--window", "--ghost", fixture("interrupted.vrp") + ":1"};
+    o.args = {"--window", "--seed", std::to_string(CLEAR_SEED), "--ghost", fixture("interrupted.vrp") + ":1"};
     ASSERT_TRUE(h.start_game(o)) << game_output();
     ASSERT_TRUE(intro_to_play(h, STEP_LIMIT)) << game_output();
     // Past the ghost's last tick, with a margin for a slow machine.

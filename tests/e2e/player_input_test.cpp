@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The player's own keys and a gamepad in a real window: the stand-in pad
 // drives the title menu and both bodies, with the keyboard at once; a game
-// played with the pad is recorded and checks ok; a settings file that moves
-// body 1 to I/K/J/L makes I lift it and W do nothing, and its bad entries
-// are warned about. What the bodies are pushed by is read from the thrust
+// played with the pad is recorded and checks ok; its east leaves a replay;
+// a settings file that moves body 1 to I/K/J/L makes I lift it and W do
+// nothing, and its bad entries are warned about. What the bodies are pushed by is read from the thrust
 // marks the play screen draws beside a body for each key held.
 #include <gtest/gtest.h>
 
@@ -341,6 +341,29 @@ TEST_F(PadInput, APadPulledOutLetsGoAndTheKeyboardGoesOn)
     EXPECT_EQ(err.rfind("vorlen: ", 0), 0u) << err;
     EXPECT_NE(err.find("gamepad"), std::string::npos) << err;
     EXPECT_NE(pad.log().find("read /dev/input/js0 -> ENODEV"), std::string::npos) << pad.log();
+}
+
+// A recorded game shown with --replay: the pad's east leaves it mid-game
+// and the program ends with 0, with no score screen between. (The game
+// lasts a minute, far longer than the presses are tried for.)
+TEST_F(PadInput, EastLeavesAReplay)
+{
+    shows_game_over(Screenshot());  // drawn now, not while the replay runs
+    FakePad pad(h.scratch());
+    ASSERT_TRUE(pad.ready());
+    GameOptions options;
+    options.args = {"--replay", source_dir() + "/tests/replay/fixtures/last_frame_catch.vrp"};
+    pad.add_to(options);
+    ASSERT_TRUE(h.start_game(options)) << game_output();
+    ASSERT_TRUE(h.wait_for(shows_play, STEP_LIMIT).found)
+        << "no play screen; kept at " << keep_shot(h.screenshot(), "pad_replay_no_play") << game_output();
+    bool score_screen = false;
+    const ExitResult r = press_until_ended([&] {
+        pad.hold_button(pad::EAST, Ms(150));
+        score_screen |= shows_game_over(h.screenshot());
+    });
+    EXPECT_TRUE(r.exited_with(0)) << "east did not leave the replay: " << r << game_output();
+    EXPECT_FALSE(score_screen) << "the replay ran to its score screen";
 }
 
 // A worn stick wavering around half travel on the title menu (raw 16,200

@@ -8,7 +8,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -318,7 +317,10 @@ TEST_F(ReplayCli, RecordRefusesWhatItMustNotReplace)
     ASSERT_EQ(symlink(read_only.c_str(), (scratch_ + "/link.vrp").c_str()), 0);
     ASSERT_EQ(mkfifo((scratch_ + "/fifo.vrp").c_str(), 0644), 0);
     ASSERT_EQ(mkdir((scratch_ + "/dir.vrp").c_str(), 0755), 0);
-    ASSERT_EQ(mknod((scratch_ + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "mknod needs root";
+    // A device anyone may look at, without root to make one.
+    const std::string device = "/dev/null";
+    struct stat device_st;
+    const bool device_there = stat(device.c_str(), &device_st) == 0 && S_ISCHR(device_st.st_mode);
     const struct {
         std::string path;
         std::string why;
@@ -330,7 +332,7 @@ TEST_F(ReplayCli, RecordRefusesWhatItMustNotReplace)
         {scratch_ + "/link.vrp", "it is read-only"},
         {scratch_ + "/fifo.vrp", "it is a FIFO"},
         {scratch_ + "/dir.vrp", "it is a directory"},
-        {scratch_ + "/null", "it is a device"},
+        {device, "it is a device"},
     };
     std::vector<std::string> before;
     for (const auto &c : cases)
@@ -343,6 +345,8 @@ TEST_F(ReplayCli, RecordRefusesWhatItMustNotReplace)
     }();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].path);
+        if (cases[i].path == device && !device_there)
+            continue;
         expect_refused(run_game_cli({"--record", cases[i].path}, RUN_LIMIT), cases[i].path,
                        "vorlen: will not record into " + cases[i].path + ": " + cases[i].why);
         EXPECT_EQ(look_at(cases[i].path), before[i]) << "changed";
@@ -351,6 +355,8 @@ TEST_F(ReplayCli, RecordRefusesWhatItMustNotReplace)
     for (const auto &e : std::filesystem::directory_iterator(scratch_))
         after.insert(e.path().filename().string());
     EXPECT_EQ(after, names) << "a name came or went";
+    if (!device_there)
+        GTEST_SKIP() << "every case but the device's: " << device << " is no device here";
 }
 
 // Another user, who may not write the file or its directory: refused the

@@ -2,9 +2,10 @@
 // The best scores in a real window and on disk: H on the title shows the
 // tables of a prepared scores file, LEFT and RIGHT change table, SPACE
 // plays an entry back and ESC goes back, to the table and then to the
-// title as it was; without keep-scores a line says how to keep them. Runs
-// offering games into one file at the same moment all keep theirs, and a
-// game that runs to its end lands in the file with its place shown.
+// title as it was, a gamepad alike; without keep-scores a line says how to
+// keep them. Runs offering games into one file at the same moment all keep
+// theirs, and a game that runs to its end lands in the file with its place
+// shown.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,7 +86,9 @@ std::function<bool(const Screenshot &)> same_as(const Screenshot &expected)
     return [expected](const Screenshot &s) { return s.count_differences(expected) == 0; };
 }
 
-GameOptions game_with(const std::string &scratch, const std::string &settings)
+// The game with these settings and its data in the scratch directory; the
+// stand-in pad when given, else none whatever the machine has.
+GameOptions game_with(const std::string &scratch, const std::string &settings, const FakePad *pad = nullptr)
 {
     const std::string config = scratch + "/config";
     std::filesystem::create_directories(config + "/vorlen");
@@ -92,9 +96,27 @@ GameOptions game_with(const std::string &scratch, const std::string &settings)
     GameOptions options;
     options.args = {"--window"};
     options.extra_env = {"XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + scratch + "/data"};
-    for (const std::string &e : FakePad::no_pad_env())
-        options.extra_env.push_back(e);
+    if (pad)
+        pad->add_to(options);
+    else
+        for (const std::string &e : FakePad::no_pad_env())
+            options.extra_env.push_back(e);
     return options;
+}
+
+// Presses (a pad's button or axis, held briefly) until the screen shows
+// what the press leads to: the game reads the pad once a tick and may miss
+// a short press on a loaded machine, never see one twice.
+bool pad_until(WindowHarness &h, const std::function<void()> &press,
+               const std::function<bool(const Screenshot &)> &shown)
+{
+    const auto deadline = Clock::now() + STEP_LIMIT;
+    do {
+        press();
+        if (h.wait_for(shown, Ms(4000)).found)
+            return true;
+    } while (Clock::now() < deadline && h.game_running());
+    return false;
 }
 
 using ScoresWindow = WindowTest;
@@ -109,10 +131,10 @@ TEST_F(ScoresWindow, HShowsTheTablesAndSpaceWatchesAGame)
     ASSERT_EQ(offer(scores, "daily.vrp", 1, "20260102", 1767200000, "cy"), 1);
     const std::vector<const char *> random_rows = {" 1   135 bea                2025-12-29",
                                                    " 2   105 ann                2025-12-30"};
-    const Screenshot random_table = scores_frame(" random games ", random_rows, 0, false, true);
-    const Screenshot second_row = scores_frame(" random games ", random_rows, 1, false, true);
-    const Screenshot daily_table =
-        scores_frame(" daily 2026-01-02 ", {" 1   164 cy                 2025-12-31"}, 0, false, true);
+    const Screenshot random_table = scores_frame(" random games, table 1 of 2 ", random_rows, 0, false, true);
+    const Screenshot second_row = scores_frame(" random games, table 1 of 2 ", random_rows, 1, false, true);
+    const Screenshot daily_table = scores_frame(" daily 2026-01-02, table 2 of 2 ",
+                                                {" 1   164 cy                 2025-12-31"}, 0, false, true);
 
     ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\n"))) << game_output();
     ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();
@@ -150,6 +172,89 @@ TEST_F(ScoresWindow, HShowsTheTablesAndSpaceWatchesAGame)
     EXPECT_EQ(h.game_stderr().find("vorlen:"), std::string::npos) << game_output();
 }
 
+// The scores with a gamepad alone: north opens them, the D-pad and both
+// sticks go left and right through the tables and down the rows, south
+// watches a game, back leaves it mid-game for the table as it was (the
+// game lasts a minute: no score screen comes between), east goes back to
+// the title and then ends the program.
+TEST_F(ScoresWindow, AGamepadWorksTheTablesAndLeavesAWatchedGame)
+{
+    draw_step_pictures();
+    const std::string scores = h.scratch() + "/data/vorlen/scores.vrp";
+    std::filesystem::create_directories(h.scratch() + "/data/vorlen");
+    ASSERT_EQ(offer(scores, "every_key.vrp", 1, "random", 1767100000, "ann"), 1);
+    ASSERT_EQ(offer(scores, "every_key.vrp", 2, "random", 1767000000, "bea"), 1);
+    ASSERT_EQ(offer(scores, "daily.vrp", 1, "20260102", 1767200000, "cy"), 1);
+    ASSERT_EQ(offer(scores, "every_key.vrp", 1, "seed", 1767300000, "dee"), 1);
+    ReplayFile file;
+    ASSERT_EQ(read_replay_file(scores.c_str(), file), "");
+    const std::string seed_heading = " seed " + std::to_string(file.games.back().seed) + ", table 3 of 3 ";
+    const std::vector<const char *> random_rows = {" 1   135 bea                2025-12-29",
+                                                   " 2   105 ann                2025-12-30"};
+    const Screenshot random_table = scores_frame(" random games, table 1 of 3 ", random_rows, 0, false, true);
+    const Screenshot second_row = scores_frame(" random games, table 1 of 3 ", random_rows, 1, false, true);
+    const Screenshot daily_table = scores_frame(" daily 2026-01-02, table 2 of 3 ",
+                                                {" 1   164 cy                 2025-12-31"}, 0, false, true);
+    const Screenshot seed_table =
+        scores_frame(seed_heading.c_str(), {" 1   105 dee                2026-01-01"}, 0, false, true);
+
+    FakePad pad(h.scratch());
+    ASSERT_TRUE(pad.ready());
+    ASSERT_TRUE(h.start_game(game_with(h.scratch(), "keep-scores = yes\n", &pad))) << game_output();
+    ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();
+    const Screenshot title = h.screenshot();
+    const auto button = [&pad](int b) { return [&pad, b] { pad.hold_button(b, Ms(150)); }; };
+    const auto push = [&pad](int axis, int value) {
+        return [&pad, axis, value] { pad.hold_axis(axis, value, Ms(150)); };
+    };
+    // The game's north is the kernel's BTN_Y, which fake_pad.h calls west.
+    ASSERT_TRUE(pad_until(h, button(pad::WEST), same_as(random_table)))
+        << "north did not open the scores; last picture kept at " << keep_shot(h.screenshot(), "pad_scores")
+        << game_output();
+    const struct {
+        const char *what;
+        int axis, value;
+        const Screenshot &then;
+    } moves[] = {
+        {"D-pad right", pad::DPAD_X, pad::FULL, daily_table},
+        {"right stick right", pad::RIGHT_X, pad::FULL, seed_table},
+        {"left stick left", pad::LEFT_X, -pad::FULL, daily_table},
+        {"D-pad left", pad::DPAD_X, -pad::FULL, random_table},
+        {"right stick down", pad::RIGHT_Y, pad::FULL, second_row},
+    };
+    for (const auto &m : moves)
+        ASSERT_TRUE(pad_until(h, push(m.axis, m.value), same_as(m.then)))
+            << m.what << " did not change the table as it should; last picture kept at "
+            << keep_shot(h.screenshot(), "pad_scores_move") << game_output();
+
+    const auto playing = [&](const Screenshot &s) {
+        return shows_play(s) && s.count_differences(second_row) > 0;
+    };
+    ASSERT_TRUE(pad_until(h, button(pad::SOUTH), playing))
+        << "south did not watch the game; last picture kept at "
+        << keep_shot(h.screenshot(), "pad_scores_watch") << game_output();
+    bool score_screen = false;
+    const bool back_to_table = pad_until(h, button(pad::BACK), [&](const Screenshot &s) {
+        score_screen |= shows_game_over(s);
+        return s.count_differences(second_row) == 0;
+    });
+    EXPECT_TRUE(back_to_table) << "back did not leave the watched game; last picture kept at "
+                               << keep_shot(h.screenshot(), "pad_scores_back") << game_output();
+    EXPECT_FALSE(score_screen) << "the watched game ran to its score screen";
+    ASSERT_TRUE(pad_until(h, button(pad::EAST), same_as(title)))
+        << "east did not go back to the title; last picture kept at "
+        << keep_shot(h.screenshot(), "pad_scores_east") << game_output();
+    const auto deadline = Clock::now() + STEP_LIMIT;
+    while (h.game_running() && Clock::now() < deadline) {
+        pad.hold_button(pad::EAST, Ms(150));
+        const auto next_try = Clock::now() + Ms(4000);
+        while (h.game_running() && Clock::now() < next_try)
+            std::this_thread::sleep_for(Ms(20));
+    }
+    EXPECT_TRUE(h.wait_exit(Ms(1000)).exited_with(0))
+        << "east on the title did not end the program" << game_output();
+}
+
 // Without keep-scores the screen says how to keep them, and still shows
 // the daily tables there are.
 TEST_F(ScoresWindow, WithoutKeepScoresALineSaysHow)
@@ -159,9 +264,9 @@ TEST_F(ScoresWindow, WithoutKeepScoresALineSaysHow)
     std::filesystem::create_directories(h.scratch() + "/data/vorlen");
     ASSERT_EQ(offer(scores, "daily.vrp", 1, "20260102", 1767200000, "cy"), 1);
     const std::string before = read_file(scores);
-    const Screenshot empty_random = scores_frame(" random games ", {}, 0, true, true);
-    const Screenshot daily_table =
-        scores_frame(" daily 2026-01-02 ", {" 1   164 cy                 2025-12-31"}, 0, true, true);
+    const Screenshot empty_random = scores_frame(" random games, table 1 of 2 ", {}, 0, true, true);
+    const Screenshot daily_table = scores_frame(" daily 2026-01-02, table 2 of 2 ",
+                                                {" 1   164 cy                 2025-12-31"}, 0, true, true);
 
     ASSERT_TRUE(h.start_game(game_with(h.scratch(), ""))) << game_output();
     ASSERT_TRUE(reach_title_menu(h, STEP_LIMIT)) << game_output();

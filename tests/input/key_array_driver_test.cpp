@@ -133,8 +133,27 @@ const PadCase pad_cases[] = {
     {"ScoreStartIsNothing", C::SCORE, {}, {START}, {}, {}, false},
     {"ScoreBackLeaves", C::SCORE, {}, {BACK}, {}, {KEY_ESC}, false},
     {"ScoreSticksAreNothing", C::SCORE, {{LEFT_Y, -127}, {RIGHT_X, 127}}, {}, {}, {}, false},
+    // The best scores: either stick or the D-pad move through tables and
+    // rows, south or start watches.
+    {"BestScoresDpadAcrossIsLeftRight", C::BEST_SCORES, {{DPAD_X, 127}}, {}, {}, {KEY_RIGHT}, false},
+    {"BestScoresLeftStickLeftIsLeft", C::BEST_SCORES, {{LEFT_X, -127}}, {}, {}, {KEY_LEFT}, false},
+    {"BestScoresRightStickRightIsRight", C::BEST_SCORES, {{RIGHT_X, 127}}, {}, {}, {KEY_RIGHT}, false},
+    {"BestScoresLeftStickDownIsDown", C::BEST_SCORES, {{LEFT_Y, 127}}, {}, {}, {KEY_DOWN}, false},
+    {"BestScoresRightStickUpIsUp", C::BEST_SCORES, {{RIGHT_Y, -127}}, {}, {}, {KEY_UP}, false},
+    {"BestScoresTriggersAreNothing",
+     C::BEST_SCORES,
+     {{LEFT_TRIGGER, 127}, {RIGHT_TRIGGER, 127}},
+     {},
+     {},
+     {},
+     false},
+    {"BestScoresSouthWatches", C::BEST_SCORES, {}, {SOUTH}, {}, {KEY_SPACE}, false},
+    {"BestScoresStartWatches", C::BEST_SCORES, {}, {START}, {}, {KEY_SPACE}, false},
+    {"BestScoresEastLeaves", C::BEST_SCORES, {}, {EAST}, {}, {KEY_ESC}, false},
+    {"BestScoresBackLeaves", C::BEST_SCORES, {}, {BACK}, {}, {KEY_ESC}, false},
     // A replay: leaving only.
     {"ReplayEastLeaves", C::REPLAY, {}, {EAST}, {}, {KEY_ESC}, false},
+    {"ReplayBackLeaves", C::REPLAY, {}, {BACK}, {}, {KEY_ESC}, false},
     {"ReplaySticksAndSouthAreNothing", C::REPLAY, {{LEFT_Y, -127}}, {SOUTH, START}, {}, {}, false},
     // The intro: the pad is not read.
     {"IntroPadIsNothing", C::NONE, {{LEFT_Y, -127}}, {EAST, SOUTH}, {KEY_D}, {KEY_D}, false},

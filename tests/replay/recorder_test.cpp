@@ -11,7 +11,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,10 +131,19 @@ protected:
 
 struct Refusal {
     const char *what;
-    std::string name;  // what --record is given, in the scratch directory
+    std::string name;  // what --record is given, in the scratch directory unless absolute
     std::function<void(const ScratchDir &)> make;
     std::string why;
 };
+
+// A device anyone may look at, without root to make one.
+const char SOME_DEVICE[] = "/dev/null";
+
+bool is_device(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
 
 // What is at a name without following it: its kind, mode and bytes.
 std::string look_at(const std::string &path)
@@ -168,8 +176,7 @@ TEST_F(Recorder, WhatNoReplayShouldReplaceIsRefusedAndLeftAsItWas)
          "the file is replay version 4; this game reads versions 1 to 3"},
         {"a directory", "games.vrp", [](const ScratchDir &d) { mkdir((d / "games.vrp").c_str(), 0755); },
          "it is a directory"},
-        {"a device", "null", [](const ScratchDir &d) { mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
-         "it is a device"},
+        {"a device", SOME_DEVICE, [](const ScratchDir &) {}, "it is a device"},
         {"a socket", "sock",
          [](const ScratchDir &d) {
              const int s = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -193,7 +200,8 @@ TEST_F(Recorder, WhatNoReplayShouldReplaceIsRefusedAndLeftAsItWas)
              symlink("games.vrp", (d / "link.vrp").c_str());
          },
          "it is read-only"},
-        {"links in a loop", "a", [](const ScratchDir &d) {
+        {"links in a loop", "a",
+         [](const ScratchDir &d) {
              symlink("b", (d / "a").c_str());
              symlink("a", (d / "b").c_str());
          },
@@ -204,21 +212,32 @@ TEST_F(Recorder, WhatNoReplayShouldReplaceIsRefusedAndLeftAsItWas)
          [](const ScratchDir &d) { put_file(d / "notes.txt", "shopping\n"); },
          "its directory is not a directory"},
     };
+    bool device_tried = false;
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.name == SOME_DEVICE) {
+            device_tried = is_device(SOME_DEVICE);
+            if (!device_tried)
+                continue;
+        }
         ScratchDir d;
         ASSERT_TRUE(d.ok());
         c.make(d);
+        const std::string path = c.name[0] == '/' ? c.name : d / c.name;
+        const std::string look_before = look_at(path);
         const std::vector<std::string> names = names_in(d.path());
         std::vector<std::string> looks;
         for (const std::string &n : names)
             looks.push_back(look_at(d / n));
 
-        EXPECT_EQ(prepare_recording(d / c.name), c.why);
+        EXPECT_EQ(prepare_recording(path), c.why);
+        EXPECT_EQ(look_at(path), look_before) << "it changed";
         EXPECT_EQ(names_in(d.path()), names) << "a name came or went";
         for (std::size_t i = 0; i < names.size(); ++i)
             EXPECT_EQ(look_at(d / names[i]), looks[i]) << names[i] << " changed";
     }
+    if (!device_tried)
+        GTEST_SKIP() << "every case but the device's: " << SOME_DEVICE << " is no device here";
 }
 
 // A FIFO is looked at without waiting for a writer and without reading

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The best scores screen headless: how its keys move through the tables of
-// a scores file, what it draws (a table, an empty one, the line without
-// keep-scores), and the title menu's H, free or given to an action.
+// a scores file, what it draws (a table and which of how many, an empty
+// one, a file that cannot be read and why, the line without keep-scores,
+// the player's own keys), and the title menu's H, free or given to an action.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/flags.h"
 #include "core/resources.h"
@@ -146,7 +151,9 @@ TEST_F(Scores, DrawsTheTableTheEmptyTableAndTheHint)
         show_scores_hint(keeping);
         ScoresScreen::enter();
         ScoresScreen::draw();
-        EXPECT_TRUE(line_shows(SCORES_HEADING_Y, " random games ", SCREEN_W_PX / 2, black, white, true));
+        // Which table of how many, when there are others.
+        EXPECT_TRUE(line_shows(SCORES_HEADING_Y, " random games, table 1 of 3 ", SCREEN_W_PX / 2, black,
+                               white, true));
         // The best first, highlighted; a name the font cannot draw shows '?'.
         EXPECT_TRUE(
             line_shows(SCORES_FIRST_ROW_Y, " 1    40 b?                 2025-12-30", 16, black, white));
@@ -159,16 +166,124 @@ TEST_F(Scores, DrawsTheTableTheEmptyTableAndTheHint)
             EXPECT_TRUE(line_shows(SCORES_HINT_Y, hint, SCREEN_W_PX / 2, white, -1, true));
         press({KEY_RIGHT});
         ScoresScreen::draw();
-        EXPECT_TRUE(line_shows(SCORES_HEADING_Y, " daily 2020-01-01 ", SCREEN_W_PX / 2, black, white, true));
+        EXPECT_TRUE(line_shows(SCORES_HEADING_Y, " daily 2020-01-01, table 2 of 3 ", SCREEN_W_PX / 2, black,
+                               white, true));
+        press({KEY_LEFT});
+        press({KEY_LEFT});
+        ScoresScreen::draw();
+        EXPECT_TRUE(
+            line_shows(SCORES_HEADING_Y, " seed 5, table 3 of 3 ", SCREEN_W_PX / 2, black, white, true));
     }
     // No file at all: the random games' table, empty.
     ScopedEnv elsewhere("XDG_DATA_HOME", (dir / "nothing").c_str());
     ScoresScreen::enter();
     ScoresScreen::draw();
     EXPECT_EQ(scores_table_count(), 1u);
+    // The one table is no table of many.
+    EXPECT_TRUE(line_shows(SCORES_HEADING_Y, " random games ", SCREEN_W_PX / 2, black, white, true));
     EXPECT_TRUE(line_shows(SCORES_FIRST_ROW_Y, "no games kept yet", SCREEN_W_PX / 2, white, -1, true));
     press({KEY_SPACE});
     EXPECT_FALSE(ScoresScreen::is_finished());
+}
+
+// The footer names the keys the player uses: the usual ones, or their own.
+TEST_F(Scores, TheFooterNamesThePlayersKeys)
+{
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    struct FooterCase {
+        const char *name;
+        std::vector<std::pair<Action, int>> chosen;
+        const char *across, *footer, *empty_footer;
+    };
+    const FooterCase cases[] = {
+        {"usual", {}, "LEFT, RIGHT: other tables", "SPACE: watch  ESC: back", "ESC: back"},
+        {"own",
+         {{Action::BODY2_LEFT, KEY_J},
+          {Action::BODY2_RIGHT, KEY_L},
+          {Action::CONFIRM, KEY_ENTER},
+          {Action::LEAVE, KEY_Q}},
+         "J, L: other tables",
+         "ENTER: watch  Q: back",
+         "Q: back"},
+        {"body 1's keys elsewhere",
+         {{Action::BODY1_LEFT, KEY_LEFT}, {Action::BODY2_LEFT, KEY_A}},
+         "A, RIGHT: other tables",
+         "SPACE: watch  ESC: back",
+         "ESC: back"},
+    };
+    for (const FooterCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<int, ACTION_COUNT> keys = DEFAULT_KEYS;
+        for (const auto &choice : c.chosen)
+            keys[(int)choice.first] = choice.second;
+        show_scores_keys(keys);
+        ScoresScreen::enter();
+        ScoresScreen::draw();
+        EXPECT_TRUE(
+            line_shows(SCORES_FOOTER_Y - SCORES_ROW_STEP, c.across, SCREEN_W_PX / 2, white, -1, true));
+        EXPECT_TRUE(line_shows(SCORES_FOOTER_Y, c.footer, SCREEN_W_PX / 2, white, -1, true));
+        // No file: an empty table, nothing to watch.
+        ScopedEnv elsewhere("XDG_DATA_HOME", (dir / "nothing").c_str());
+        ScoresScreen::enter();
+        ScoresScreen::draw();
+        EXPECT_TRUE(line_shows(SCORES_FOOTER_Y, c.empty_footer, SCREEN_W_PX / 2, white, -1, true));
+    }
+    show_scores_keys(DEFAULT_KEYS);
+}
+
+// A scores file the screen cannot read says so and why, in place of the
+// empty table; only the random games' table is shown, with nothing to watch.
+TEST_F(Scores, AFileThatCannotBeReadSaysWhy)
+{
+    const std::string file = dir / "vorlen/scores.vrp";
+    const std::string older = file_bytes(std::string(VORLEN_REPLAY_FIXTURES) + "/every_key.vrp");
+    struct Unreadable {
+        const char *what;
+        std::function<void()> make;
+        std::vector<std::string> why;  // the lines under the first
+    };
+    const Unreadable cases[] = {
+        {"a text file", [&] { put_file(file, "shopping\n"); }, {"it is not a vorlen replay"}},
+        {"a damaged scores file",
+         [&] {
+             std::string bytes = file_bytes(file + ".good");
+             bytes[bytes.size() / 2] ^= 0x10;
+             put_file(file, bytes);
+         },
+         {"it has a bad checksum"}},
+        {"an older replay",
+         [&] { put_file(file, older); },
+         {"it is a replay of version 1, not a", "scores file"}},
+        {"a directory", [&] { std::filesystem::create_directory(file); }, {"it is not a regular file"}},
+        {"a file too large to read",
+         [&] {
+             put_file(file, "");
+             ASSERT_EQ(truncate(file.c_str(), (off_t)MAX_REPLAY_FILE_BYTES + 1), 0);
+         },
+         {"it is too large to be a scores file"}},
+    };
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    std::filesystem::rename(file, file + ".good");
+    for (const Unreadable &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        ScoresScreen::enter();
+        ScoresScreen::draw();
+        EXPECT_EQ(scores_table_count(), 1u);
+        EXPECT_TRUE(line_shows(SCORES_HEADING_Y, " random games ", SCREEN_W_PX / 2, black, white, true));
+        EXPECT_TRUE(line_shows(SCORES_FIRST_ROW_Y, "the scores file cannot be read:", SCREEN_W_PX / 2, white,
+                               -1, true));
+        int y = SCORES_FIRST_ROW_Y + SCORES_ROW_STEP;
+        for (const std::string &line : c.why) {
+            EXPECT_TRUE(line_shows(y, line, SCREEN_W_PX / 2, white, -1, true));
+            y += SCORES_ROW_STEP;
+        }
+        EXPECT_TRUE(line_shows(y, "", 0, white, -1)) << "a line too many";
+        EXPECT_TRUE(line_shows(SCORES_FOOTER_Y, "ESC: back", SCREEN_W_PX / 2, white, -1, true));
+        press({KEY_SPACE});
+        EXPECT_FALSE(ScoresScreen::is_finished());
+        std::filesystem::remove_all(file);
+    }
 }
 
 // H on the title asks for the scores unless the player gave it to an action.

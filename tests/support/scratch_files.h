@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,15 +18,26 @@
 #include <string>
 #include <vector>
 
-// A new directory under /tmp, removed with everything in it.
+// Where the tests make their directories: $TMPDIR when it is an absolute
+// path, as mktemp(1) takes it, else /tmp.
+inline std::string temp_base()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return tmp && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+// A new directory under the temporary one, made by mkdtemp from
+// "PREFIX-XXXXXX"; "" when it cannot be made.
+inline std::string make_temp_dir_named(const std::string &prefix)
+{
+    std::string pattern = temp_base() + "/" + prefix + "-XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : std::string();
+}
+
+// A new directory under the temporary one, removed with everything in it.
 class ScratchDir {
 public:
-    ScratchDir()
-    {
-        char pattern[] = "/tmp/vorlen-test-XXXXXX";
-        if (mkdtemp(pattern))
-            path_ = pattern;
-    }
+    ScratchDir() : path_(make_temp_dir_named("vorlen-test")) {}
     ~ScratchDir()
     {
         if (path_.empty())
