@@ -164,14 +164,19 @@ TEST_P(StorageTest, KeepsAGameOnceAndItsReplayByteForByte) {
     again.score = 99;
     EXPECT_EQ(storage_->add_game(again).outcome, AddOutcome::DUPLICATE);
     EXPECT_EQ(storage_->game_count(), 1u);
-    ASSERT_EQ(storage_->day_table(DAY, 10).size(), 1u);
-    EXPECT_EQ(storage_->day_table(DAY, 10)[0].name, "ada");
+    ASSERT_EQ(storage_->day_table(DAY, 10).value.size(), 1u);
+    EXPECT_EQ(storage_->day_table(DAY, 10).value[0].name, "ada");
 
-    std::string replay;
-    ASSERT_TRUE(storage_->game_replay(added.id, replay));
-    EXPECT_EQ(replay, first.replay);
-    EXPECT_FALSE(storage_->game_replay("0000000000000000", replay));
-    EXPECT_FALSE(storage_->game_replay("' OR '1'='1", replay));
+    const Read<KeptReplay> kept = storage_->game_replay(added.id);
+    ASSERT_TRUE(kept.ok) << kept.problem;
+    ASSERT_TRUE(kept.value.found);
+    EXPECT_FALSE(kept.value.hidden);
+    EXPECT_EQ(kept.value.replay, first.replay);
+    for (const char *other : {"0000000000000000", "' OR '1'='1"}) {
+        const Read<KeptReplay> none = storage_->game_replay(other);
+        EXPECT_TRUE(none.ok) << none.problem;
+        EXPECT_FALSE(none.value.found);
+    }
 
     // Kept: a second opening of the same database, prepared again, sees it.
     std::unique_ptr<Storage> reopened = open(database_->location());
@@ -180,17 +185,18 @@ TEST_P(StorageTest, KeepsAGameOnceAndItsReplayByteForByte) {
     EXPECT_EQ(reopened->add_game(again).outcome, AddOutcome::DUPLICATE);
 }
 
-// Each name's best of the day, best first; equal scores by when the game
-// began, then when it was received; every row its own rank.
+// Each name's best of the day, best first; equal scores by when the board
+// received the game, then the order it took them in, never by when the
+// game says it began; every row its own rank.
 TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
     add_all({
         game(1, DAY, "ada", 30, NOON, NOON + 10),
         game(2, DAY, "ada", 45, NOON + 100, NOON + 110),  // ada's best
-        game(3, DAY, "ada", 45, NOON + 200, NOON + 210),  // equal, but later
+        game(3, DAY, "ada", 45, NOON + 20, NOON + 210),   // equal, begun earlier but received later
         game(-1, DAY, "ada", 45, NOON + 100, NOON + 110), // as ada's best in all, taken after it
-        game(4, DAY, "bo", 45, NOON + 50, NOON + 300),    // began before ada's best
-        game(5, DAY, "cy", 45, NOON + 50, NOON + 250),    // began as bo's, received before it
-        game(0, DAY, "gus", 45, NOON + 50, NOON + 300),   // as bo's in all, but taken after it
+        game(4, DAY, "bo", 45, NOON - 9000, NOON + 300),  // claims to have begun first, received last
+        game(5, DAY, "cy", 45, NOON + 50, NOON + 250),    // received before bo's
+        game(0, DAY, "gus", 45, NOON - 9000, NOON + 300), // as bo's in all, but taken after it
         game(6, DAY, "Ada", 12, NOON, NOON + 5),          // another name: case counts
         game(7, DAY, "dee", 60, NOON + 900, NOON + 910),
         game(8, DAY - 1, "eve", 99, NOON - 86400, NOON - 86000),  // the day before
@@ -204,10 +210,10 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
         int game;
     };
     const Row expected[] = {
-        {1, "dee", 60, NOON + 900, 7}, {2, "cy", 45, NOON + 50, 5},    {3, "bo", 45, NOON + 50, 4},
-        {4, "gus", 45, NOON + 50, 0},  {5, "ada", 45, NOON + 100, 2}, {6, "Ada", 12, NOON, 6},
+        {1, "dee", 60, NOON + 900, 7}, {2, "ada", 45, NOON + 100, 2}, {3, "cy", 45, NOON + 50, 5},
+        {4, "bo", 45, NOON - 9000, 4}, {5, "gus", 45, NOON - 9000, 0}, {6, "Ada", 12, NOON, 6},
     };
-    const std::vector<TableRow> table = storage_->day_table(DAY, 100);
+    const std::vector<TableRow> table = storage_->day_table(DAY, 100).value;
     ASSERT_EQ(table.size(), std::size(expected));
     for (std::size_t i = 0; i < table.size(); i++) {
         SCOPED_TRACE(expected[i].name);
@@ -218,19 +224,23 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
         EXPECT_EQ(table[i].id, game(expected[i].game, DAY, "", 0, 0, 0).play_key.substr(0, 16));
     }
     // A limit cuts the same order short.
-    const std::vector<TableRow> top = storage_->day_table(DAY, 2);
+    const std::vector<TableRow> top = storage_->day_table(DAY, 2).value;
     ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[1].name, "cy");
-    EXPECT_TRUE(storage_->day_table(DAY + 7, 10).empty());
+    EXPECT_EQ(top[1].name, "ada");
+    const Read<std::vector<TableRow>> empty = storage_->day_table(DAY + 7, 10);
+    EXPECT_TRUE(empty.ok && empty.value.empty());
 
     // The distribution holds every game of the day, not only the best.
-    std::vector<std::int32_t> scores = storage_->day_scores(DAY);
+    std::vector<std::int32_t> scores = storage_->day_scores(DAY).value;
     std::sort(scores.begin(), scores.end());
     EXPECT_EQ(scores, (std::vector<std::int32_t>{12, 30, 45, 45, 45, 45, 45, 45, 60}));
-    EXPECT_TRUE(storage_->day_scores(DAY + 7).empty());
+    EXPECT_TRUE(storage_->day_scores(DAY + 7).value.empty());
 
-    EXPECT_EQ(storage_->days_with_games(10), (std::vector<std::uint32_t>{DAY + 1, DAY, DAY - 1}));
-    EXPECT_EQ(storage_->days_with_games(2), (std::vector<std::uint32_t>{DAY + 1, DAY}));
+    EXPECT_EQ(storage_->days_with_games(10).value, (std::vector<std::uint32_t>{DAY + 1, DAY, DAY - 1}));
+    EXPECT_EQ(storage_->days_with_games(2).value, (std::vector<std::uint32_t>{DAY + 1, DAY}));
+    std::vector<std::string> names = storage_->day_names(DAY).value;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ada", "ada", "bo", "cy", "dee", "gus"}));
     EXPECT_EQ(storage_->game_count(), 11u);
 }
 
@@ -250,13 +260,11 @@ TEST_P(StorageTest, KeepsHostileAndForeignNamesAsSent) {
     for (std::size_t i = 0; i < names.size(); i++)
         games.push_back(game(100 + static_cast<int>(i), DAY, names[i], static_cast<std::int32_t>(10 + i), NOON, NOON));
     add_all(games);
-    const std::vector<TableRow> table = storage_->day_table(DAY, 100);
+    const std::vector<TableRow> table = storage_->day_table(DAY, 100).value;
     ASSERT_EQ(table.size(), names.size());
     for (std::size_t i = 0; i < names.size(); i++) {
         EXPECT_EQ(table[i].name, names[names.size() - 1 - i]);
-        std::string replay;
-        ASSERT_TRUE(storage_->game_replay(table[i].id, replay));
-        EXPECT_EQ(replay, games[names.size() - 1 - i].replay);
+        EXPECT_EQ(storage_->game_replay(table[i].id).value.replay, games[names.size() - 1 - i].replay);
     }
     EXPECT_EQ(storage_->game_count(), names.size());
 }
@@ -310,8 +318,8 @@ TEST_P(StorageTest, TakesEachGameOnceUnderConcurrentSenders) {
     EXPECT_EQ(added, GAMES);
     EXPECT_EQ(duplicates, GAMES * (2 * THREADS_PER_BOARD - 1));
     EXPECT_EQ(boards[0]->game_count(), static_cast<std::uint64_t>(GAMES));
-    EXPECT_EQ(boards[1]->day_table(DAY, 100).size(), 9u);
-    EXPECT_EQ(boards[1]->day_scores(DAY).size(), static_cast<std::size_t>(GAMES));
+    EXPECT_EQ(boards[1]->day_table(DAY, 100).value.size(), 9u);
+    EXPECT_EQ(boards[1]->day_scores(DAY).value.size(), static_cast<std::size_t>(GAMES));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StorageTest, testing::Values("sqlite", "postgresql"),
