@@ -156,11 +156,15 @@ void add_routes(httplib::Server &server, Board &board)
                    res.set_header("Content-Disposition", "attachment; filename=\"" + id + ".vrp\"");
                    res.set_content(kept.value.replay, "application/octet-stream");
                });
-    // For a service manager or a proxy: "ok" only while the games can be read.
+    // For a service manager or a proxy, in plain text: "ok" only while the
+    // games can be read.
     server.Get("/healthz", [&board](const httplib::Request &req, httplib::Response &res) {
         const std::string problem = board.storage.check();
-        if (!problem.empty())
-            return answer_unreadable(req, res, problem);
+        if (!problem.empty()) {
+            answer_unreadable(req, res, problem);
+            res.set_content(std::string(CANNOT_READ) + "\n", "text/plain; charset=utf-8");
+            return;
+        }
         res.set_content("ok\n", "text/plain; charset=utf-8");
     });
     server.Post("/api/v1/games", [&board](const httplib::Request &req, httplib::Response &res) {

@@ -91,9 +91,19 @@ Result no_result()
     return Result(nullptr, &PQclear);
 }
 
-std::string trimmed(std::string text)
+// The server's message on one line (it may span several, with the
+// statement quoted), for a log of one line a message.
+std::string trimmed(const std::string &message)
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    std::string text;
+    for (char c : message) {
+        const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (!space)
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;
 }
