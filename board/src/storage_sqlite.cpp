@@ -45,7 +45,7 @@ const char *const MIGRATIONS[SCHEMA_VERSION] = {
     " started INTEGER NOT NULL,"
     " received INTEGER NOT NULL,"
     " replay BLOB NOT NULL,"
-    " arrival INTEGER PRIMARY KEY);"
+    " arrival INTEGER NOT NULL PRIMARY KEY);"
     "INSERT INTO games_2 (play_key, id, day, name, score, started, received, replay, arrival)"
     " SELECT play_key, id, day, name, score, started, received, replay, rowid FROM games ORDER BY rowid;"
     "DROP TABLE games;"
