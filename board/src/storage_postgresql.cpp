@@ -114,6 +114,13 @@ std::string connection_problem(PGconn *conn)
     return text.empty() ? "the server could not be reached" : text;
 }
 
+// What the server says besides its answers (such as "terminating
+// connection due to administrator command"), as a log line of its own.
+void log_notice(void *, const char *message)
+{
+    std::fprintf(stderr, "<4>vorlen-board: the database says: %s\n", trimmed(message).c_str());
+}
+
 Connection connect_to(const std::string &url, std::string &problem)
 {
     // Defaults first: the URL's own settings, read after them, win.
@@ -133,6 +140,7 @@ Connection connect_to(const std::string &url, std::string &problem)
         problem = connection_problem(conn.get());
         return Connection(nullptr, &PQfinish);
     }
+    PQsetNoticeProcessor(conn.get(), log_notice, nullptr);
     return conn;
 }
 
