@@ -151,29 +151,34 @@ class Sqlite:
 
 
 class Postgresql:
-    """The manual's recipe for a board on PostgreSQL."""
+    """The manual's recipe for a board on PostgreSQL: the board as a role
+    of its own, owner of its database, restored into a new one it owns."""
     name = "postgresql"
+    ROLE = "vorlen-board"
 
     def __init__(self, scratch, server):
         self.scratch = scratch
         self.server = server
         self.count = 0
+        psql(server, f'CREATE ROLE "{self.ROLE}" LOGIN')
 
     def fresh(self):
         self.count += 1
         name = f"vorlen_backup_{self.count}"
-        psql(self.server, f"CREATE DATABASE {name}")
-        return database_url(self.server, name)
+        psql(self.server, f'CREATE DATABASE {name} OWNER "{self.ROLE}"')
+        # The board connects as its role, not as the server's superuser.
+        return re.sub(r"user=[^&]*", f"user={self.ROLE}", database_url(self.server, name))
 
     def backup(self, database):
         self.count += 1
         dump = os.path.join(self.scratch, f"backup-{self.count}.dump")
-        run("pg_dump", "--format=custom", f"--file={dump}", database)
+        run("pg_dump", "--format=custom", f"--file={dump}", database.replace(f"user={self.ROLE}", "user=postgres"))
         return dump
 
     def restore(self, backup):
         database = self.fresh()
-        run("pg_restore", "--no-owner", "--exit-on-error", f"--dbname={database}", backup)
+        as_admin = database.replace(f"user={self.ROLE}", "user=postgres")
+        run("pg_restore", "--no-owner", f"--role={self.ROLE}", "--exit-on-error", f"--dbname={as_admin}", backup)
         return database
 
     def ids_by_arrival(self, database):
