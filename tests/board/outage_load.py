@@ -9,12 +9,15 @@ and VORLEN_BOARD_TEST_POSTGRES_CONTROL):
 
 Makes N valid daily games and starts a board on a new database of that
 server. C clients send the games one by one while a reader asks for the
-day's table and /healthz over and over. A quarter of the way in, the server
+day's table and /healthz over and over. Once games are taken, the server
 is stopped (pg_ctl stop -m immediate); once the board has said so, it is
-started again; then it is frozen (SIGSTOP) and let go. Then: while the
-server was down or frozen no read answered 200 (and no table came back
-empty), /healthz said 503, and once it was back every request was answered
-(201 or "already sent", 200); afterwards every game answered 201 is in the
+started again. Then, the load held a moment and every pooled connection
+made, the server is stopped and started again at once, so that the
+board's idle connections all lead to the server that went; then it is
+frozen (SIGSTOP) and let go. Then: while the server was down or frozen no
+read answered 200 (and no table came back empty), /healthz said 503, and
+once it was back every request was answered (201 or "already sent", 200),
+the first ones after the quick restart too; afterwards every game answered 201 is in the
 database exactly once, the games answered 503 are taken when sent again,
 and every line the board logged starts with a syslog priority. Prints what
 it measured; asserts no timing.
@@ -145,10 +148,32 @@ def main():
         lock = threading.Lock()
         done = threading.Event()
         first_taken = threading.Event()
+        go = threading.Event()  # cleared: the load waits
+        go.set()
+        inflight = [0]
+
+        def request(path, body=None):
+            go.wait(PATIENCE)
+            with lock:
+                inflight[0] += 1
+            began = phases.now()
+            status, text = ask(port, path, body)
+            with lock:
+                inflight[0] -= 1
+            return began, status, text
+
+        def hold_load():
+            go.clear()
+            deadline = time.monotonic() + PATIENCE
+            while time.monotonic() < deadline:
+                with lock:
+                    if inflight[0] == 0:
+                        return
+                time.sleep(0.01)
+            failures.append("the load did not settle")
 
         def send(game):
-            began = phases.now()
-            status, text = ask(port, "/api/v1/games", game[1])
+            began, status, text = request("/api/v1/games", game[1])
             with lock:
                 sent.append((game[0], began, phases.now(), status, text))
             if status == 201:
@@ -161,8 +186,7 @@ def main():
                 if done.is_set():
                     return
                 for path in (f"/api/v1/days/{DAY}", "/healthz"):
-                    began = phases.now()
-                    status, text = ask(port, path)
+                    began, status, text = request(path)
                     with lock:
                         reads.append((path, began, phases.now(), status, text))
                 time.sleep(0.02)
@@ -192,6 +216,19 @@ def main():
             if until("/healthz", lambda r: r[3] == 200):
                 phases.enter("back")
                 time.sleep(0.5)
+            # Every pooled connection made (more reads at once than the
+            # pool holds), then the server gone and back with the load held.
+            hold_load()
+            with concurrent.futures.ThreadPoolExecutor(12) as burst:
+                burst_answers = list(burst.map(lambda _: ask(port, f"/api/v1/days/{DAY}"), range(24)))
+            if any(status != 200 for status, _ in burst_answers):
+                failures.append(f"the burst before the quick restart: {[s for s, _ in burst_answers]}")
+            phases.enter("restarting")
+            subprocess.run([control, "stop"], check=True)
+            subprocess.run([control, "start"], check=True)
+            phases.enter("restarted")
+            go.set()
+            time.sleep(1)
             subprocess.run([control, "freeze"], check=True)
             phases.enter("frozen")
             until("/healthz", lambda r: r[3] == 503)
@@ -213,10 +250,8 @@ def main():
             keeper.join(timeout=4 * PATIENCE)
             if keeper.is_alive():
                 failures.append("the outage did not end in time")
-            # A few more sends and reads after it: the board is back.
-            while phases.name(phases.now()) != "back again" and keeper.is_alive():
-                time.sleep(0.1)
-            back = phases.now()
+            go.set()
+            # A few more reads after it: the board is back.
             time.sleep(0.5)
             done.set()
             reader.join(timeout=2 * PATIENCE)
@@ -224,6 +259,7 @@ def main():
             # Every answer while the server could not answer was an outage,
             # and none at all was a table emptied by it.
             down_steps = {i for i, name in enumerate(phases.names) if name in ("down", "frozen")}
+            up_steps = {i for i, name in enumerate(phases.names) if name in ("back", "restarted", "back again")}
             taken_by_then = False
             for path, began, ended, status, text in reads:
                 if path.startswith("/api/") and status == 200 and '"table": []' in text and began > 0:
@@ -232,13 +268,14 @@ def main():
                     if status != 503 or (path.startswith("/api/") and UNREADABLE not in text) or \
                             (path == "/healthz" and text != UNREADABLE + "\n"):
                         failures.append(f"{path} during {phases.name(began)}: {status} {text[:120]}")
-                if began >= back and status != 200:
-                    failures.append(f"{path} after the outage: {status} {text[:120]}")
+                if began == ended and began in up_steps and status != 200:
+                    failures.append(f"{path} once the server was {phases.name(began)}: {status} {text[:120]}")
             for file, began, ended, status, text in sent:
                 if began == ended and began in down_steps and status != 503:
                     failures.append(f"{file} sent during {phases.name(began)}: {status} {text[:120]}")
-                if began >= back and status != 201 and "this game was already sent" not in text:
-                    failures.append(f"{file} sent after the outage: {status} {text[:120]}")
+                if began == ended and began in up_steps and status != 201 and \
+                        "this game was already sent" not in text:
+                    failures.append(f"{file} sent once the server was {phases.name(began)}: {status} {text[:120]}")
 
             # Each game taken is kept once; those the outage turned away are
             # taken when sent again.
