@@ -198,8 +198,20 @@ dpkg-query -W -f='${Status} ${Version}\n' vorlen-board | grep -q "ok installed $
     pass "dpkg -i: vorlen-board $version installed" || fail "dpkg -i vorlen-board"
 dpkg -L vorlen-board | sort >"$scratch/board-files"
 unit=$(grep -m 1 '/systemd/system/vorlen-board\.service$' "$scratch/board-files" || true)
+template=$(grep -m 1 '/systemd/system/vorlen-board@\.service$' "$scratch/board-files" || true)
 [[ -x /usr/bin/vorlen-board ]] && pass "/usr/bin/vorlen-board" || fail "/usr/bin/vorlen-board is not an executable"
 [[ -n $unit && -f $unit ]] && pass "$unit" || fail "no vorlen-board.service installed"
+[[ -n $template && -f $template ]] && pass "$template" || fail "no vorlen-board@.service installed"
+# The service's command line: a configuration file of the package, read by
+# the unit.
+dpkg-query -W -f='${Conffiles}\n' vorlen-board | grep -q '^ /etc/default/vorlen-board ' &&
+    grep -q '^ARGS=' /etc/default/vorlen-board &&
+    pass "/etc/default/vorlen-board: a conffile with ARGS" || fail "/etc/default/vorlen-board is not a conffile with ARGS"
+[[ -n $unit ]] && grep -qx 'EnvironmentFile=-/etc/default/vorlen-board' "$unit" &&
+    grep -qx 'ExecStart=/usr/bin/vorlen-board $ARGS' "$unit" &&
+    pass "the unit runs the board with ARGS of /etc/default/vorlen-board" || fail "the unit does not read /etc/default/vorlen-board"
+[[ -f /usr/share/doc/vorlen-board/README.Debian ]] && pass "/usr/share/doc/vorlen-board/README.Debian" ||
+    fail "no README.Debian installed"
 said=$(/usr/bin/vorlen-board --version 2>&1 | head -n 1) || true
 [[ $said == "vorlen-board $version" ]] && pass "vorlen-board --version: $said" ||
     fail "vorlen-board --version said '$said'"
@@ -232,6 +244,17 @@ if [[ -n $unit ]]; then
     else
         fail "systemd-analyze security: exposure '${exposure:-none}', more than 2.0"
     fi
+fi
+if [[ -n $template ]]; then
+    exposure=$(systemd-analyze security --offline=true --no-pager "$template" 2>&1 |
+        sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    if [[ -n $exposure ]] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+        pass "systemd-analyze security of the template: exposure $exposure"
+    else
+        fail "systemd-analyze security of the template: exposure '${exposure:-none}', more than 2.0"
+    fi
+fi
+if [[ -n $unit ]]; then
     # Neither enabled nor started by the installation (debian/rules).
     enabled=$(systemctl is-enabled vorlen-board 2>/dev/null || true)
     [[ $enabled != enabled ]] && pass "the unit is not enabled on installation (${enabled:-unknown})" ||
@@ -245,7 +268,7 @@ mkdir -p "$scratch/board"
 board_pid=$!
 port=
 for _ in $(seq 100); do
-    port=$(sed -n 's/^vorlen-board: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out/board.err")
+    port=$(sed -n 's/^\(<[0-7]>\)\{0,1\}vorlen-board: listening on 127\.0\.0\.1:\([0-9]*\)$/\2/p' "$out/board.err")
     [[ -n $port ]] && break
     kill -0 "$board_pid" 2>/dev/null || break
     sleep 0.1
@@ -260,6 +283,18 @@ if [[ -n $port ]]; then
     said=$(curl -sS -w ' %{http_code}' "http://127.0.0.1:$port/api/v1/days/2026-12-16" 2>&1) || true
     [[ $said == *"\"rank\": 1, \"name\": \"$name\", \"score\": $score,"*' 200' ]] &&
         pass "GET /api/v1/days/2026-12-16 shows it" || fail "GET /api/v1/days/2026-12-16 answered: $said"
+    said=$(curl -sS -w ' %{http_code}' "http://127.0.0.1:$port/healthz" 2>&1) || true
+    [[ $said == $'ok\n 200' ]] && pass "GET /healthz: ok" || fail "GET /healthz answered: $said"
+    # Taken down and put back while the board runs.
+    id=$(curl -sS "http://127.0.0.1:$port/api/v1/days/2026-12-16" | sed -n 's/.*"id": "\([0-9a-f]\{16\}\)".*/\1/p')
+    if [[ -n $id ]] && /usr/bin/vorlen-board hide "$id" --database "$scratch/board/board.sqlite" --reason test 2>/dev/null &&
+        [[ $(curl -sS -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/api/v1/games/$id.vrp") == 410 ]] &&
+        /usr/bin/vorlen-board unhide "$id" --database "$scratch/board/board.sqlite" 2>/dev/null &&
+        [[ $(curl -sS -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/api/v1/games/$id.vrp") == 200 ]]; then
+        pass "vorlen-board hide and unhide: the replay answers 410, then 200"
+    else
+        fail "vorlen-board hide and unhide of game '$id'"
+    fi
 else
     fail "the installed board did not start (dist/package-test/board.err)"
 fi

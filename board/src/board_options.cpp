@@ -7,6 +7,9 @@
 #include <cstring>
 
 static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
+                           "  or:  vorlen-board hide ID --database DB [--reason TEXT]\n"
+                           "  or:  vorlen-board unhide ID --database DB\n"
+                           "  or:  vorlen-board hidden --database DB\n"
                            "The vorlen daily challenge's score board: takes replay files over HTTP,\n"
                            "plays each game again, and ranks the games of today's and yesterday's\n"
                            "challenge by name.\n"
@@ -27,7 +30,14 @@ static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "  --now SECONDS        for tests only: the board's clock stands still at\n"
                            "                       this UTC time (seconds since 1970)\n"
                            "  --help               print this help and exit\n"
-                           "  --version            print the version and exit\n";
+                           "  --version            print the version and exit\n"
+                           "\n"
+                           "hide takes the game ID (as in its replay's address) off every table, page\n"
+                           "and answer of the board: its replay answers 410, and the same game sent\n"
+                           "again is still one sent before. unhide puts it back; hidden lists the games\n"
+                           "taken off, one a line (id, day, score, when, name, reason, between tabs).\n"
+                           "Each works on the database while boards run on it, and logs what it did.\n"
+                           "  --reason TEXT        with hide: why, kept with the game and logged\n";
 
 void print_board_help(std::FILE *out)
 {

@@ -23,10 +23,25 @@ std::string iso_utc(std::int64_t seconds)
     return challenge_day_text(day_from_days_since_1970(days)) + clock;
 }
 
-std::string day_json(Storage &storage, std::uint32_t day)
+const char CANNOT_READ[] = "the board cannot read its games right now; try again in a minute";
+
+// A read that failed, as the page's or the API's answer.
+template <typename T>
+static Read<std::string> unreadable(const Read<T> &read)
 {
+    Read<std::string> out;
+    out.ok = false;
+    out.problem = read.problem;
+    return out;
+}
+
+Read<std::string> day_json(Storage &storage, std::uint32_t day)
+{
+    const Read<std::vector<TableRow>> table = storage.day_table(day, TABLE_ROWS);
+    if (!table.ok)
+        return unreadable(table);
+    const std::vector<TableRow> &rows = table.value;
     std::string out = "{\"day\": " + json_string(challenge_day_text(day)) + ", \"table\": [";
-    const std::vector<TableRow> rows = storage.day_table(day, TABLE_ROWS);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TableRow &row = rows[i];
         out += i ? ", " : "";
@@ -34,7 +49,9 @@ std::string day_json(Storage &storage, std::uint32_t day)
                ", \"score\": " + std::to_string(row.score) +
                ", \"time\": " + json_string(iso_utc(row.started)) + ", \"id\": " + json_string(row.id) + "}";
     }
-    return out + "]}\n";
+    Read<std::string> answer;
+    answer.value = out + "]}\n";
+    return answer;
 }
 
 static const char PAGE_STYLE[] =
@@ -115,19 +132,30 @@ static std::string table_html(const std::vector<TableRow> &rows)
     return out + "</tbody>\n</table>\n";
 }
 
-std::string day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url)
+Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url)
 {
+    // Every read first: a page is drawn whole or not at all.
+    const Read<std::vector<TableRow>> table = storage.day_table(day, TABLE_ROWS);
+    if (!table.ok)
+        return unreadable(table);
+    const Read<std::vector<std::int32_t>> scores = storage.day_scores(day);
+    if (!scores.ok)
+        return unreadable(scores);
+    const Read<std::vector<std::uint32_t>> listed = storage.days_with_games(DAYS_LISTED);
+    if (!listed.ok)
+        return unreadable(listed);
+    const std::vector<TableRow> &rows = table.value;
     const std::string day_text = challenge_day_text(day);
     std::string out = page_start("vorlen daily challenge " + day_text);
     out += "<header>\n<h1>vorlen daily challenge</h1>\n<p>" + day_text + (today ? " (today, UTC)" : "") +
            (today ? "" : " &middot; <a href=\"/\">today's table</a>") + "</p>\n</header>\n<main>\n";
-    const std::vector<TableRow> rows = storage.day_table(day, TABLE_ROWS);
     out += "<h2>Table</h2>\n" + table_html(rows);
     if (rows.empty())
         out += "<p class=\"empty\">No game has been sent for this day yet.</p>\n";
     out += "<p class=\"note\">Names are claims, not accounts: anyone may send a game under any name. "
-           "Each name's best game of the day is ranked; equal scores go in the order the games began.</p>\n";
-    const std::string histogram = score_histogram_svg(storage.day_scores(day));
+           "Each name's best game of the day is ranked; equal scores go in the order the board took the "
+           "games.</p>\n";
+    const std::string histogram = score_histogram_svg(scores.value);
     if (!histogram.empty())
         out += "<h2>Scores of the day</h2>\n" + histogram;
     out +=
@@ -141,7 +169,7 @@ std::string day_page(Storage &storage, std::uint32_t day, bool today, const std:
         "<p>Or from a terminal:</p>\n<pre>curl --data-binary @$HOME/.local/share/vorlen/daily/" +
         day_text + ".vrp " + html_escape(base_url) + "/api/v1/games</pre>\n";
     std::string days;
-    for (std::uint32_t other : storage.days_with_games(DAYS_LISTED)) {
+    for (std::uint32_t other : listed.value) {
         if (other == day)
             continue;  // the day on show is not one to go to
         const std::string text = challenge_day_text(other);
@@ -151,7 +179,9 @@ std::string day_page(Storage &storage, std::uint32_t day, bool today, const std:
            (days.empty() ? "<p class=\"note\">No other day has games yet.</p>\n"
                          : "<ul class=\"days\">\n" + days + "</ul>\n") +
            "</nav>\n</main>\n";
-    return out + PAGE_END;
+    Read<std::string> page;
+    page.value = out + PAGE_END;
+    return page;
 }
 
 std::string upload_page(const UploadVerdict &verdict)

@@ -11,12 +11,17 @@
 // Rows a table shows at most.
 constexpr std::size_t TABLE_ROWS = 500;
 
-// {"day": "YYYY-MM-DD", "table": [{"rank", "name", "score", "time", "id"}]}
-std::string day_json(Storage &storage, std::uint32_t day);
+// The sentence of a read the database could not answer (503).
+extern const char CANNOT_READ[];
+
+// {"day": "YYYY-MM-DD", "table": [{"rank", "name", "score", "time", "id"}]};
+// not `ok` when the database could not be read.
+Read<std::string> day_json(Storage &storage, std::uint32_t day);
 
 // The page of DAY's table; `today` marks it as today's, `base_url` (e.g.
-// "http://host:8080") goes into the curl example.
-std::string day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url);
+// "http://host:8080") goes into the curl example. Not `ok` when the
+// database could not be read.
+Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url);
 
 // The page answering an upload through the form.
 std::string upload_page(const UploadVerdict &verdict);

@@ -81,6 +81,14 @@ void answer_error(const httplib::Request &req, httplib::Response &res, int statu
         res.set_content(message_page("not done", sentence), HTML_TYPE);
 }
 
+// A read the database could not answer: told as an outage, and logged.
+void answer_unreadable(const httplib::Request &req, httplib::Response &res, const std::string &problem)
+{
+    std::fprintf(stderr, "<3>vorlen-board: cannot read the games: %s\n", problem.c_str());
+    answer_error(req, res, 503, CANNOT_READ);
+    res.set_header("Retry-After", "60");
+}
+
 struct Board {
     const BoardOptions &options;
     Storage &storage;
@@ -108,7 +116,10 @@ struct Board {
     void day_page_of(const httplib::Request &req, httplib::Response &res, std::uint32_t day)
     {
         const std::uint32_t today = utc_day_of(now());
-        res.set_content(day_page(storage, day, day == today, base_url(req)), HTML_TYPE);
+        const Read<std::string> page = day_page(storage, day, day == today, base_url(req));
+        if (!page.ok)
+            return answer_unreadable(req, res, page.problem);
+        res.set_content(page.value, HTML_TYPE);
     }
 };
 
@@ -127,17 +138,35 @@ void add_routes(httplib::Server &server, Board &board)
         std::uint32_t day = 0;
         if (!parse_challenge_day(req.matches[1], day))
             return answer_error(req, res, 404, "there is no such day (days are written YYYY-MM-DD)");
-        res.set_content(day_json(board.storage, day), JSON_TYPE);
+        const Read<std::string> json = day_json(board.storage, day);
+        if (!json.ok)
+            return answer_unreadable(req, res, json.problem);
+        res.set_content(json.value, JSON_TYPE);
     });
     server.Get(R"(/api/v1/games/([0-9a-f]{16})\.vrp)",
                [&board](const httplib::Request &req, httplib::Response &res) {
-                   std::string replay;
                    const std::string id = req.matches[1];
-                   if (!board.storage.game_replay(id, replay))
+                   const Read<KeptReplay> kept = board.storage.game_replay(id);
+                   if (!kept.ok)
+                       return answer_unreadable(req, res, kept.problem);
+                   if (!kept.value.found)
                        return answer_error(req, res, 404, "there is no game " + id);
+                   if (kept.value.hidden)
+                       return answer_error(req, res, 410, "the game " + id + " was taken off the board");
                    res.set_header("Content-Disposition", "attachment; filename=\"" + id + ".vrp\"");
-                   res.set_content(replay, "application/octet-stream");
+                   res.set_content(kept.value.replay, "application/octet-stream");
                });
+    // For a service manager or a proxy, in plain text: "ok" only while the
+    // games can be read.
+    server.Get("/healthz", [&board](const httplib::Request &req, httplib::Response &res) {
+        const std::string problem = board.storage.check();
+        if (!problem.empty()) {
+            answer_unreadable(req, res, problem);
+            res.set_content(std::string(CANNOT_READ) + "\n", "text/plain; charset=utf-8");
+            return;
+        }
+        res.set_content("ok\n", "text/plain; charset=utf-8");
+    });
     server.Post("/api/v1/games", [&board](const httplib::Request &req, httplib::Response &res) {
         if (!board.may_upload(req, res))
             return;
@@ -180,7 +209,7 @@ void add_edges(httplib::Server &server, const BoardOptions &options)
                 what = e.what();
             } catch (...) {
             }
-            std::fprintf(stderr, "vorlen-board: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
+            std::fprintf(stderr, "<3>vorlen-board: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
                          what.c_str());
             answer_error(req, res, 500, "the board failed to answer this request");
         });
@@ -197,7 +226,7 @@ void add_edges(httplib::Server &server, const BoardOptions &options)
         for (char &c : path)
             if ((unsigned char)c < 0x20 || c == 0x7F)
                 c = '?';
-        std::fprintf(stderr, "%s %s %s %d %zu %lldms\n", req.remote_addr.c_str(), req.method.c_str(),
+        std::fprintf(stderr, "<6>%s %s %s %d %zu %lldms\n", req.remote_addr.c_str(), req.method.c_str(),
                      path.c_str(), res.status, res.body.size(), ms);
     });
     server.set_default_headers(
@@ -240,11 +269,11 @@ int serve_board(const BoardOptions &options, Storage &storage)
     const bool bound = port == 0 ? (port = server.bind_to_any_port(options.host)) > 0
                                  : server.bind_to_port(options.host, port);
     if (!bound) {
-        std::fprintf(stderr, "vorlen-board: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        std::fprintf(stderr, "<3>vorlen-board: cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
     const bool v6 = options.host.find(':') != std::string::npos;
-    std::fprintf(stderr, "vorlen-board: listening on %s%s%s:%d\n", v6 ? "[" : "", options.host.c_str(),
+    std::fprintf(stderr, "<6>vorlen-board: listening on %s%s%s:%d\n", v6 ? "[" : "", options.host.c_str(),
                  v6 ? "]" : "", port);
     std::fflush(stderr);
 
@@ -258,6 +287,6 @@ int serve_board(const BoardOptions &options, Storage &storage)
     // its signal lets it go (after a signal it has gone already).
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
-    std::fprintf(stderr, "vorlen-board: stopped\n");
+    std::fprintf(stderr, "<6>vorlen-board: stopped\n");
     return 0;
 }

@@ -4,15 +4,41 @@
 #include <cstdio>
 #include <limits>
 
+#include "board_pages.h"
 #include "json_text.h"
+#include "name_look.h"
 #include "play_key.h"
 #include "rules/daily_challenge.h"
 #include "rules/game_check.h"
 #include "rules/replay_format.h"
 
-static std::string refusal(const GameInFile &game, std::uint16_t version, std::uint32_t today,
+// A claimed start time as the refusal shows it: a moment of years 1 to
+// 9999 as a UTC time, any other as the number the file holds.
+static std::string claimed_time(std::int64_t seconds)
+{
+    constexpr std::int64_t YEAR_1 = -62135596800, YEAR_10000 = 253402300800;
+    if (seconds < YEAR_1 || seconds >= YEAR_10000)
+        return std::to_string(seconds) + " seconds after 1970";
+    return iso_utc(seconds);
+}
+
+// A game may begin only within its challenge's day (UTC) and not after the
+// board's clock: ties are no longer settled by it, but the table shows it.
+static std::string start_refusal(const GameInFile &game, std::int64_t now)
+{
+    const std::int64_t day_start = days_since_1970(game.day) * 86400;
+    if (game.started < day_start || game.started >= day_start + 86400)
+        return "the game says it began at " + claimed_time(game.started) + ", outside its challenge day";
+    if (game.started > now)
+        return "the game says it began at " + claimed_time(game.started) + ", later than the board's clock (" +
+               iso_utc(now) + ")";
+    return "";
+}
+
+static std::string refusal(const GameInFile &game, std::uint16_t version, std::int64_t now,
                            const IntakeLimits &limits)
 {
+    const std::uint32_t today = utc_day_of(now);
     if (!game.has_metadata) {
         if (version < FIRST_METADATA_VERSION)
             return "the game was recorded without its player and day (replay version " +
@@ -32,6 +58,9 @@ static std::string refusal(const GameInFile &game, std::uint16_t version, std::u
         return "the game was played on " + challenge_day_text(game.day) + ", not today's challenge";
     if (game.seed != daily_seed(game.day))
         return "the game's seed is not the challenge's of " + challenge_day_text(game.day);
+    const std::string start = start_refusal(game, now);
+    if (!start.empty())
+        return start;
     if (game.ending == GameEnding::LEFT_WITH_ESC)
         return "the game was left before its time ran out";
     if (game.ending != GameEnding::TIME_UP)
@@ -48,12 +77,34 @@ static std::string mismatch(const GameCheck &check)
     return "the game does not match its record";
 }
 
+// The name's place in the day's table; 0 when the table cannot be read
+// (the game is kept all the same).
 static std::int32_t rank_of(Storage &storage, std::uint32_t day, const std::string &name)
 {
-    for (const TableRow &row : storage.day_table(day, std::numeric_limits<std::size_t>::max()))
+    const Read<std::vector<TableRow>> table = storage.day_table(day, std::numeric_limits<std::size_t>::max());
+    if (!table.ok)
+        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's table: %s\n", table.problem.c_str());
+    for (const TableRow &row : table.value)
         if (row.name == name)
             return row.rank;
     return 0;
+}
+
+static const char CANNOT_KEEP[] = "the board could not keep the game just now; send it again later";
+
+// A name that looks like another one of the day but is not it is refused:
+// it would pass for that player on the table.
+static std::string look_alike_refusal(Storage &storage, const ReplayGame &game, bool &failed)
+{
+    const Read<std::vector<std::string>> names = storage.day_names(game.metadata.day);
+    if (!names.ok) {
+        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's names: %s\n", names.problem.c_str());
+        failed = true;
+        return CANNOT_KEEP;
+    }
+    if (!name_looking_like(game.metadata.name, names.value).empty())
+        return "the name looks like another player's name on this day";
+    return "";
 }
 
 // One game that passed the cheap checks: re-run, then kept.
@@ -68,6 +119,9 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
         verdict.reason = mismatch(check);
         return verdict;
     }
+    verdict.reason = look_alike_refusal(storage, game, failed);
+    if (!verdict.reason.empty())
+        return verdict;
     NewGame kept;
     kept.play_key = play_key_of(game);
     kept.day = game.metadata.day;
@@ -80,8 +134,8 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
     if (added.outcome == AddOutcome::DUPLICATE) {
         verdict.reason = "this game was already sent";
     } else if (added.outcome == AddOutcome::FAILED) {
-        std::fprintf(stderr, "vorlen-board: cannot keep a game: %s\n", added.problem.c_str());
-        verdict.reason = "the board could not keep the game just now; send it again later";
+        std::fprintf(stderr, "<3>vorlen-board: cannot keep a game: %s\n", added.problem.c_str());
+        verdict.reason = CANNOT_KEEP;
         failed = true;
     } else {
         verdict.accepted = true;
@@ -116,13 +170,12 @@ UploadVerdict take_upload(const std::string &body, std::int64_t now, const Intak
                         " games; the board takes at most " + std::to_string(limits.max_games) + " at once";
         return verdict;
     }
-    const std::uint32_t today = utc_day_of(now);
     bool any_accepted = false, failed = false;
     GameCursor cursor = first_game(contents);
     for (std::uint32_t i = 0; i < contents.game_count; ++i) {
         const GameInFile game = next_game(cursor);
         GameVerdict one;
-        one.reason = refusal(game, contents.version, today, limits);
+        one.reason = refusal(game, contents.version, now, limits);
         if (one.reason.empty())
             one = run_and_keep(game, now, storage, failed);
         any_accepted = any_accepted || one.accepted;

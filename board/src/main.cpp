@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board_commands.h"
 #include "board_options.h"
 #include "board_server.h"
 #include "rules/float_precision.h"
@@ -10,6 +11,10 @@
 
 int main(int argc, char **argv)
 {
+    // The keeper's commands (hide, unhide, hidden) before the board's own
+    // command line.
+    if (is_board_command(argc, argv))
+        return run_board_command(argc, argv);
     const BoardOptions options = parse_board_options(argc, argv, std::getenv("STATE_DIRECTORY"));
     if (!options.error.empty()) {
         std::fprintf(stderr, "vorlen-board: %s\nTry 'vorlen-board --help'.\n", options.error.c_str());
@@ -25,7 +30,7 @@ int main(int argc, char **argv)
     std::string problem;
     std::unique_ptr<Storage> storage = open_storage(options.database, problem);
     if (!storage) {
-        std::fprintf(stderr, "vorlen-board: %s\n", problem.c_str());
+        std::fprintf(stderr, "<3>vorlen-board: %s\n", problem.c_str());
         return 1;
     }
     return serve_board(options, *storage);

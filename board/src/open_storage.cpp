@@ -10,6 +10,12 @@ static bool starts_with(const std::string &text, const char *prefix)
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+std::string newer_schema_problem(int version)
+{
+    return "the database is of schema version " + std::to_string(version) + ", newer than this board's (" +
+           std::to_string(SCHEMA_VERSION) + "): a newer vorlen-board made it; run that one";
+}
+
 std::unique_ptr<Storage> open_storage(const std::string &database, std::string &problem)
 {
     std::unique_ptr<Storage> storage;

@@ -15,25 +15,57 @@ namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 5000;
 
-const char *const SCHEMA = "CREATE TABLE IF NOT EXISTS games ("
-                           " play_key TEXT PRIMARY KEY,"
-                           " id TEXT NOT NULL UNIQUE,"
-                           " day INTEGER NOT NULL,"
-                           " name TEXT NOT NULL,"
-                           " score INTEGER NOT NULL,"
-                           " started INTEGER NOT NULL,"
-                           " received INTEGER NOT NULL,"
-                           " replay BLOB NOT NULL);"
-                           "CREATE INDEX IF NOT EXISTS games_by_day ON games (day, name, score);";
+// The schema's migrations, numbered as PostgreSQL's are; migration N takes
+// a database of version N-1 (its PRAGMA user_version) to N. Version 0 is
+// an empty file or one made before there were versions, whose table
+// migration 1 finds already there.
+const char *const MIGRATIONS[SCHEMA_VERSION] = {
+    // 1: the games, as boards without a schema version made them.
+    "CREATE TABLE IF NOT EXISTS games ("
+    " play_key TEXT PRIMARY KEY,"
+    " id TEXT NOT NULL UNIQUE,"
+    " day INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " started INTEGER NOT NULL,"
+    " received INTEGER NOT NULL,"
+    " replay BLOB NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS games_by_day ON games (day, name, score);",
+    // 2: the order the games were taken in, as a column of its own (as in
+    // PostgreSQL), keeping each game's rowid as its arrival; the id is not
+    // unique (as in PostgreSQL, where a unique id would fail two boards
+    // inserting one game at once); ties by the board's clock. SQLite cannot
+    // add such a column in place: the table is made again.
+    "CREATE TABLE games_2 ("
+    " play_key TEXT NOT NULL UNIQUE,"
+    " id TEXT NOT NULL,"
+    " day INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " started INTEGER NOT NULL,"
+    " received INTEGER NOT NULL,"
+    " replay BLOB NOT NULL,"
+    " arrival INTEGER NOT NULL PRIMARY KEY);"
+    "INSERT INTO games_2 (play_key, id, day, name, score, started, received, replay, arrival)"
+    " SELECT play_key, id, day, name, score, started, received, replay, rowid FROM games ORDER BY rowid;"
+    "DROP TABLE games;"
+    "ALTER TABLE games_2 RENAME TO games;"
+    "CREATE INDEX games_by_day ON games (day, score DESC, received, arrival);"
+    "CREATE INDEX games_by_id ON games (id);",
+    // 3: games taken down by the board's keeper.
+    "ALTER TABLE games ADD COLUMN hidden_at INTEGER;"
+    "ALTER TABLE games ADD COLUMN hidden_reason TEXT;",
+};
 
 // Each name's best game of the day: highest score, then the earliest
-// begun, then the earliest received; the table in the same order.
+// taken by the board's clock, then its arrival; the table in the same
+// order.
 const char *const DAY_TABLE =
     "SELECT name, score, started, id FROM ("
-    " SELECT name, score, started, received, id, rowid AS arrival,"
-    "  row_number() OVER (PARTITION BY name ORDER BY score DESC, started, received, rowid) AS place"
-    " FROM games WHERE day = ?1)"
-    " WHERE place = 1 ORDER BY score DESC, started, received, arrival LIMIT ?2";
+    " SELECT name, score, started, received, id, arrival,"
+    "  row_number() OVER (PARTITION BY name ORDER BY score DESC, received, arrival) AS place"
+    " FROM games WHERE day = ?1 AND hidden_at IS NULL)"
+    " WHERE place = 1 ORDER BY score DESC, received, arrival LIMIT ?2";
 
 // A prepared statement, finalized when it goes.
 struct Statement {
@@ -52,6 +84,11 @@ std::string column_text(sqlite3_stmt *stmt, int column)
                 : std::string();
 }
 
+void bind_text(sqlite3_stmt *stmt, int at, const std::string &text)
+{
+    sqlite3_bind_text(stmt, at, text.data(), (int)text.size(), SQLITE_TRANSIENT);
+}
+
 // SQLite takes a limit as a signed 64-bit number.
 sqlite3_int64 as_limit(std::size_t limit)
 {
@@ -66,14 +103,34 @@ public:
     std::string prepare() override
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        char *error = nullptr;
-        if (sqlite3_exec(db_, SCHEMA, nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string problem =
-                std::string("cannot create the tables: ") + (error ? error : "unknown error");
-            sqlite3_free(error);
-            return problem;
+        // BEGIN IMMEDIATE takes the file's write lock before the version is
+        // read: a second board on the same file waits (the busy timeout),
+        // then finds the migrations done.
+        std::string problem = exec("BEGIN IMMEDIATE");
+        if (!problem.empty())
+            return "cannot lock the database to update its tables: " + problem;
+        int version = 0;
+        {
+            Statement query(db_, "PRAGMA user_version");
+            if (!query.stmt || sqlite3_step(query.stmt) != SQLITE_ROW)
+                problem = sqlite3_errmsg(db_);
+            else
+                version = sqlite3_column_int(query.stmt, 0);
         }
-        return "";
+        if (problem.empty() && version > SCHEMA_VERSION)
+            problem = newer_schema_problem(version);
+        for (int next = version + 1; problem.empty() && next <= SCHEMA_VERSION; ++next) {
+            problem = exec(MIGRATIONS[next - 1]);
+            if (problem.empty())
+                problem = exec(("PRAGMA user_version = " + std::to_string(next)).c_str());
+            if (!problem.empty())
+                problem = "cannot update the tables to schema version " + std::to_string(next) + ": " + problem;
+        }
+        if (problem.empty())
+            problem = exec("COMMIT");
+        if (!problem.empty())
+            exec("ROLLBACK");
+        return problem;
     }
 
     AddResult add_game(const NewGame &game) override
@@ -87,10 +144,10 @@ public:
             return result;
         }
         const std::string id = game_id_of(game.play_key);
-        sqlite3_bind_text(insert.stmt, 1, game.play_key.data(), (int)game.play_key.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert.stmt, 2, id.data(), (int)id.size(), SQLITE_TRANSIENT);
+        bind_text(insert.stmt, 1, game.play_key);
+        bind_text(insert.stmt, 2, id);
         sqlite3_bind_int64(insert.stmt, 3, game.day);
-        sqlite3_bind_text(insert.stmt, 4, game.name.data(), (int)game.name.size(), SQLITE_TRANSIENT);
+        bind_text(insert.stmt, 4, game.name);
         sqlite3_bind_int64(insert.stmt, 5, game.score);
         sqlite3_bind_int64(insert.stmt, 6, game.started);
         sqlite3_bind_int64(insert.stmt, 7, game.received);
@@ -105,65 +162,91 @@ public:
         return result;
     }
 
-    std::vector<TableRow> day_table(std::uint32_t day, std::size_t limit) override
+    Read<std::vector<TableRow>> day_table(std::uint32_t day, std::size_t limit) override
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<TableRow> rows;
+        Read<std::vector<TableRow>> read;
         Statement query(db_, DAY_TABLE);
         if (!query.stmt)
-            return rows;
+            return failed(read);
         sqlite3_bind_int64(query.stmt, 1, day);
         sqlite3_bind_int64(query.stmt, 2, as_limit(limit));
-        while (sqlite3_step(query.stmt) == SQLITE_ROW) {
+        int step;
+        while ((step = sqlite3_step(query.stmt)) == SQLITE_ROW) {
             TableRow row;
-            row.rank = (std::int32_t)rows.size() + 1;
+            row.rank = (std::int32_t)read.value.size() + 1;
             row.name = column_text(query.stmt, 0);
             row.score = (std::int32_t)sqlite3_column_int64(query.stmt, 1);
             row.started = sqlite3_column_int64(query.stmt, 2);
             row.id = column_text(query.stmt, 3);
-            rows.push_back(row);
+            read.value.push_back(row);
         }
-        return rows;
+        return step == SQLITE_DONE ? read : failed(read);
     }
 
-    std::vector<std::int32_t> day_scores(std::uint32_t day) override
+    Read<std::vector<std::int32_t>> day_scores(std::uint32_t day) override
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<std::int32_t> scores;
-        Statement query(db_, "SELECT score FROM games WHERE day = ?1 ORDER BY score");
+        Read<std::vector<std::int32_t>> read;
+        Statement query(db_, "SELECT score FROM games WHERE day = ?1 AND hidden_at IS NULL ORDER BY score");
         if (!query.stmt)
-            return scores;
+            return failed(read);
         sqlite3_bind_int64(query.stmt, 1, day);
-        while (sqlite3_step(query.stmt) == SQLITE_ROW)
-            scores.push_back((std::int32_t)sqlite3_column_int64(query.stmt, 0));
-        return scores;
+        int step;
+        while ((step = sqlite3_step(query.stmt)) == SQLITE_ROW)
+            read.value.push_back((std::int32_t)sqlite3_column_int64(query.stmt, 0));
+        return step == SQLITE_DONE ? read : failed(read);
     }
 
-    std::vector<std::uint32_t> days_with_games(std::size_t limit) override
+    Read<std::vector<std::uint32_t>> days_with_games(std::size_t limit) override
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<std::uint32_t> days;
-        Statement query(db_, "SELECT DISTINCT day FROM games ORDER BY day DESC LIMIT ?1");
+        Read<std::vector<std::uint32_t>> read;
+        Statement query(db_,
+                        "SELECT DISTINCT day FROM games WHERE hidden_at IS NULL ORDER BY day DESC LIMIT ?1");
         if (!query.stmt)
-            return days;
+            return failed(read);
         sqlite3_bind_int64(query.stmt, 1, as_limit(limit));
-        while (sqlite3_step(query.stmt) == SQLITE_ROW)
-            days.push_back((std::uint32_t)sqlite3_column_int64(query.stmt, 0));
-        return days;
+        int step;
+        while ((step = sqlite3_step(query.stmt)) == SQLITE_ROW)
+            read.value.push_back((std::uint32_t)sqlite3_column_int64(query.stmt, 0));
+        return step == SQLITE_DONE ? read : failed(read);
     }
 
-    bool game_replay(const std::string &id, std::string &replay) override
+    Read<std::vector<std::string>> day_names(std::uint32_t day) override
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        Statement query(db_, "SELECT replay FROM games WHERE id = ?1");
+        Read<std::vector<std::string>> read;
+        Statement query(db_, "SELECT DISTINCT name FROM games WHERE day = ?1 AND hidden_at IS NULL");
         if (!query.stmt)
-            return false;
-        sqlite3_bind_text(query.stmt, 1, id.data(), (int)id.size(), SQLITE_TRANSIENT);
-        if (sqlite3_step(query.stmt) != SQLITE_ROW)
-            return false;
+            return failed(read);
+        sqlite3_bind_int64(query.stmt, 1, day);
+        int step;
+        while ((step = sqlite3_step(query.stmt)) == SQLITE_ROW)
+            read.value.push_back(column_text(query.stmt, 0));
+        return step == SQLITE_DONE ? read : failed(read);
+    }
+
+    Read<KeptReplay> game_replay(const std::string &id) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Read<KeptReplay> read;
+        Statement query(db_, "SELECT replay, hidden_at IS NOT NULL FROM games WHERE id = ?1"
+                             " ORDER BY play_key LIMIT 1");
+        if (!query.stmt)
+            return failed(read);
+        bind_text(query.stmt, 1, id);
+        const int step = sqlite3_step(query.stmt);
+        if (step == SQLITE_DONE)
+            return read;
+        if (step != SQLITE_ROW)
+            return failed(read);
         const void *bytes = sqlite3_column_blob(query.stmt, 0);
-        replay.assign(static_cast<const char *>(bytes), (std::size_t)sqlite3_column_bytes(query.stmt, 0));
-        return true;
+        read.value.found = true;
+        read.value.replay.assign(static_cast<const char *>(bytes),
+                                 (std::size_t)sqlite3_column_bytes(query.stmt, 0));
+        read.value.hidden = sqlite3_column_int(query.stmt, 1) != 0;
+        return read;
     }
 
     std::uint64_t game_count() override
@@ -175,7 +258,108 @@ public:
         return (std::uint64_t)sqlite3_column_int64(query.stmt, 0);
     }
 
+    std::string check() override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Statement query(db_, "SELECT 1 FROM games LIMIT 1");
+        if (!query.stmt)
+            return sqlite3_errmsg(db_);
+        const int step = sqlite3_step(query.stmt);
+        return step == SQLITE_ROW || step == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
+    }
+
+    HideOutcome hide_game(const std::string &id, const std::string &reason, std::int64_t now,
+                          std::string &problem) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Statement update(db_, "UPDATE games SET hidden_at = ?2, hidden_reason = ?3"
+                              " WHERE id = ?1 AND hidden_at IS NULL");
+        if (!update.stmt)
+            return failed_change(problem);
+        bind_text(update.stmt, 1, id);
+        sqlite3_bind_int64(update.stmt, 2, now);
+        bind_text(update.stmt, 3, reason);
+        return changed(update.stmt, id, problem);
+    }
+
+    HideOutcome unhide_game(const std::string &id, std::string &problem) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Statement update(db_, "UPDATE games SET hidden_at = NULL, hidden_reason = NULL"
+                              " WHERE id = ?1 AND hidden_at IS NOT NULL");
+        if (!update.stmt)
+            return failed_change(problem);
+        bind_text(update.stmt, 1, id);
+        return changed(update.stmt, id, problem);
+    }
+
+    Read<std::vector<HiddenGame>> hidden_games() override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Read<std::vector<HiddenGame>> read;
+        Statement query(db_, "SELECT id, day, name, score, hidden_at, coalesce(hidden_reason, '') FROM games"
+                             " WHERE hidden_at IS NOT NULL ORDER BY hidden_at, arrival");
+        if (!query.stmt)
+            return failed(read);
+        int step;
+        while ((step = sqlite3_step(query.stmt)) == SQLITE_ROW) {
+            HiddenGame game;
+            game.id = column_text(query.stmt, 0);
+            game.day = (std::uint32_t)sqlite3_column_int64(query.stmt, 1);
+            game.name = column_text(query.stmt, 2);
+            game.score = (std::int32_t)sqlite3_column_int64(query.stmt, 3);
+            game.hidden_at = sqlite3_column_int64(query.stmt, 4);
+            game.reason = column_text(query.stmt, 5);
+            read.value.push_back(game);
+        }
+        return step == SQLITE_DONE ? read : failed(read);
+    }
+
 private:
+    // "" when the statements ran, else SQLite's message.
+    std::string exec(const char *sql)
+    {
+        char *error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK)
+            return "";
+        std::string problem = error ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        return problem;
+    }
+
+    template <typename T>
+    Read<T> &failed(Read<T> &read)
+    {
+        read.ok = false;
+        read.problem = sqlite3_errmsg(db_);
+        read.value = T{};
+        return read;
+    }
+
+    HideOutcome failed_change(std::string &problem)
+    {
+        problem = sqlite3_errmsg(db_);
+        return HideOutcome::FAILED;
+    }
+
+    // After an UPDATE of the game `id`: done when it changed a row, else
+    // whether there is such a game at all.
+    HideOutcome changed(sqlite3_stmt *update, const std::string &id, std::string &problem)
+    {
+        if (sqlite3_step(update) != SQLITE_DONE)
+            return failed_change(problem);
+        if (sqlite3_changes(db_) > 0)
+            return HideOutcome::DONE;
+        Statement query(db_, "SELECT 1 FROM games WHERE id = ?1");
+        if (!query.stmt)
+            return failed_change(problem);
+        bind_text(query.stmt, 1, id);
+        const int step = sqlite3_step(query.stmt);
+        if (step == SQLITE_ROW)
+            return HideOutcome::UNCHANGED;
+        return step == SQLITE_DONE ? HideOutcome::NO_SUCH_GAME : failed_change(problem);
+    }
+
     sqlite3 *db_;
     std::mutex mutex_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The API as a player's game meets it: which games the board takes, how it
 // ranks them, and what it gives back.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "board_fixture.h"
@@ -115,6 +117,19 @@ TEST_P(BoardApi, RefusesEachGameThatDoesNotQualifyWithItsReason)
         {"no metadata", replay_bytes({no_metadata}), "the game was recorded without its player and day"},
         {"version 2 file", replay_bytes({named_game(seed, keys, TODAY, "old file", started)}, 2),
          "the game was recorded without its player and day (replay version 2)"},
+        // The start a game claims: within its challenge day (UTC), and not
+        // later than the board's clock.
+        {"begun in 1970", replay_bytes({named_game(seed, keys, TODAY, "early bird", 0)}),
+         "the game says it began at 1970-01-01T00:00:00Z, outside its challenge day"},
+        {"begun the day before", replay_bytes({named_game(seed, keys, TODAY, "eve", board_time(TODAY) - 43201)}),
+         "the game says it began at 2026-12-15T23:59:59Z, outside its challenge day"},
+        {"begun the day after",
+         replay_bytes({named_game(daily_seed(YESTERDAY), keys, YESTERDAY, "late", board_time(TODAY, 0))}),
+         "the game says it began at 2026-12-16T00:00:00Z, outside its challenge day"},
+        {"begun after the board's clock", replay_bytes({named_game(seed, keys, TODAY, "soon", board_time(TODAY) + 1)}),
+         "the game says it began at 2026-12-16T12:00:01Z, later than the board's clock (2026-12-16T12:00:00Z)"},
+        {"begun before year 1", replay_bytes({named_game(seed, keys, TODAY, "old", INT64_MIN)}),
+         "the game says it began at -9223372036854775808 seconds after 1970, outside its challenge day"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +147,7 @@ TEST_P(BoardApi, RefusesEachGameThatDoesNotQualifyWithItsReason)
     EXPECT_EQ(open_database()->game_count(), 0u);
 }
 
-TEST_P(BoardApi, RanksEachNamesBestGameWithTiesInTheOrderTheyBegan)
+TEST_P(BoardApi, RanksEachNamesBestGameWithTiesInTheOrderTheBoardTookThem)
 {
     start_board(board_time(TODAY));
     std::vector<ReplayGame> games = games_of_distinct_scores(TODAY, 3, 0);
@@ -148,8 +163,9 @@ TEST_P(BoardApi, RanksEachNamesBestGameWithTiesInTheOrderTheyBegan)
     ASSERT_FALSE(first_of_tie.keys.empty());
 
     // Ana sends her worst and her best game in one file, then a middling
-    // one: her best is ranked. Two names tie on one score: the game begun
-    // first goes first, whatever the order they came in.
+    // one: her best is ranked. Two names tie on one score: the game the
+    // board took first goes first, though the other claims to have begun
+    // hours before it.
     const ReplayGame ana_low = as(games[0], "Ana", 8), ana_high = as(games[2], "Ana", 9);
     const ReplayGame ana_mid = as(games[1], "Ana", 10);
     const ReplayGame tie_late = as(second_of_tie, "Zoë \"Z\" Back\\slash", 11);
@@ -171,19 +187,18 @@ TEST_P(BoardApi, RanksEachNamesBestGameWithTiesInTheOrderTheyBegan)
     answer = post_games(replay_bytes({tie_early}));
     const std::string early_id = id_in(answer.body);
 
-    // Each name's best, best first, equal scores by when they began.
+    // Each name's best, best first, equal scores in the order they came.
     struct Best {
         std::string json_name;
         ReplayGame game;
         std::string id;
     };
     std::vector<Best> best = {{"Ana", ana_high, high_id},
-                              {"Bo", tie_early, early_id},
-                              {"Zo\u00eb \\\"Z\\\" Back\\\\slash", tie_late, late_id}};
-    std::stable_sort(best.begin(), best.end(), [](const Best &a, const Best &b) {
-        return a.game.score != b.game.score ? a.game.score > b.game.score
-                                            : a.game.metadata.started < b.game.metadata.started;
-    });
+                              {"Zo\u00eb \\\"Z\\\" Back\\\\slash", tie_late, late_id},
+                              {"Bo", tie_early, early_id}};
+    std::stable_sort(best.begin(), best.end(),
+                     [](const Best &a, const Best &b) { return a.game.score > b.game.score; });
+    ASSERT_EQ(tie_early.score, tie_late.score);
     std::string table;
     for (std::size_t i = 0; i < best.size(); ++i) {
         table += (i ? ", " : "") + table_entry((int)i + 1, best[i].json_name, best[i].game, best[i].id);
@@ -281,8 +296,11 @@ TEST_P(BoardApi, TakesTodaysAndYesterdaysChallengeAcrossMidnight)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.now) + " " + challenge_day_text(c.game_day));
         start_board(c.now);
+        // Begun within its day, at most ten minutes before the board's clock.
+        const long long day_start = board_time(c.game_day, 0);
+        const long long started = std::max(day_start, std::min(c.now - 600, day_start + 86400 - 600));
         const ReplayGame game =
-            daily_game(c.game_day, "night owl " + std::to_string(variant), variant, c.now - 600);
+            daily_game(c.game_day, "night owl " + std::to_string(variant), variant, started);
         ++variant;
         const Answer answer = post_games(replay_bytes({game}));
         if (c.reason.empty()) {

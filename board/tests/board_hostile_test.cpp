@@ -151,7 +151,7 @@ TEST_P(BoardHostile, ClosesAStalledSenderWhileAnsweringOthers)
     // loaded machine).
     EXPECT_TRUE(stalled_headers.closed_by_board(60000));
     EXPECT_TRUE(stalled_body.closed_by_board(60000));
-    EXPECT_EQ(post_games(replay_bytes({daily_game(TODAY, "after", 2, 0)})).status, 201) << board_->log();
+    EXPECT_EQ(post_games(replay_bytes({daily_game(TODAY, "after", 2, board_time(TODAY, 1))})).status, 201) << board_->log();
 }
 
 // Garbage and connections cut mid-request over loopback: every one gets

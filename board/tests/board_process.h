@@ -35,6 +35,11 @@ private:
     std::thread reader_;
 };
 
+// Runs vorlen-board with these arguments to its end (a command such as
+// hide); its exit status (-1 when it did not exit), standard output and
+// standard error together in `output`.
+int run_board_program(const std::vector<std::string> &arguments, std::string &output);
+
 // The board's clock for tests: noon UTC of DAY (YYYYMMDD), or a given time
 // of that day.
 long long board_time(unsigned day, int hour = 12, int minute = 0, int second = 0);

@@ -2,6 +2,7 @@
 #include "test_database.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,4 +52,28 @@ std::string fresh_database(DatabaseKind kind, const std::string &scratch_dir, st
     PQclear(made_db);
     PQfinish(conn);
     return problem.empty() ? with_database(server, name) : "";
+}
+
+std::string run_sql(const std::string &database, const std::string &sql)
+{
+    std::string problem;
+    if (database.rfind("postgresql://", 0) == 0) {
+        PGconn *conn = PQconnectdb(database.c_str());
+        PGresult *res = PQexec(conn, sql.c_str());
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            problem = PQerrorMessage(conn);
+        PQclear(res);
+        PQfinish(conn);
+        return problem;
+    }
+    sqlite3 *db = nullptr;
+    char *error = nullptr;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK)
+        problem = sqlite3_errmsg(db);
+    else if (sqlite3_busy_timeout(db, 10000), sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
+        problem = error ? error : "failed";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return problem;
 }

@@ -15,3 +15,7 @@ const char *database_kind_name(DatabaseKind kind);
 // set when it should be and is not.
 std::string fresh_database(DatabaseKind kind, const std::string &scratch_dir, std::string &skip,
                            std::string &problem);
+
+// Runs SQL on DATABASE (as --database names it) behind the board's back;
+// "" when it ran, else why not.
+std::string run_sql(const std::string &database, const std::string &sql);

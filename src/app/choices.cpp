@@ -309,7 +309,7 @@ static std::vector<Choice> make_table()
     Choice name = setting_row("player-name", ChoiceKind::TEXT, player_name_slot,
                               "the name kept with each game --record and --daily write");
     name.valid = is_player_name;
-    name.allowed = "UTF-8 text of at most 32 bytes, without control characters";
+    name.allowed = "UTF-8 text of at most 32 bytes, without control, invisible or direction characters";
     name.value_name = "NAME";
     name.default_words = "your login name";
     name.help_says_default = true;

@@ -246,6 +246,10 @@ static std::string name_problem_text(NameProblem problem, std::size_t length)
         return "has a player's name that is not UTF-8";
     case NameProblem::CONTROL_CHARACTER:
         return "has a control character in its player's name";
+    case NameProblem::DIRECTION_CONTROL:
+        return "has a character that changes the text's direction in its player's name";
+    case NameProblem::INVISIBLE:
+        return "has an invisible character in its player's name";
     case NameProblem::NONE:
         break;
     }

@@ -289,7 +289,8 @@ TEST_F(ChoiceTable, EveryPlaceNamesEveryRowAlike)
 }
 
 // The player's name from the settings file: UTF-8 of at most 32 bytes
-// without a control character (C0, DEL, C1) takes; anything else is named
+// without a control character (C0, DEL, C1), a direction control or an
+// invisible character takes; anything else is named
 // with its line and the name set before stays.
 TEST_F(ChoiceTable, PlayerNameTakesShortPrintableTextOnly)
 {
@@ -311,6 +312,10 @@ TEST_F(ChoiceTable, PlayerNameTakesShortPrintableTextOnly)
         {"a tab", "a\tb", false},
         {"DEL", "a\x7fz", false},
         {"a C1 control", "a\xc2\x85z", false},
+        {"a right-to-left override", "\xe2\x80\xaenimda", false},
+        {"a zero-width space", "ad\xe2\x80\x8bmin", false},
+        {"a variation selector", "\xe2\x9d\xa4\xef\xb8\x8f", false},
+        {"a letter of another script", "\xd0\xb0" "dmin", true},
     };
     const std::string path = dir + "/vorlen.cfg";
     for (const NameCase &c : cases) {
@@ -331,7 +336,8 @@ TEST_F(ChoiceTable, PlayerNameTakesShortPrintableTextOnly)
         } else {
             EXPECT_EQ(s.player_name, "login");
             EXPECT_NE(warnings.find(": line 2, 'player-name = "), std::string::npos) << warnings;
-            EXPECT_NE(warnings.find("' is not valid (UTF-8 text of at most 32 bytes, without control characters); "
+            EXPECT_NE(warnings.find("' is not valid (UTF-8 text of at most 32 bytes, without control, invisible or "
+                                    "direction characters); "
                                     "using the default, your login name\n"),
                       std::string::npos)
                 << warnings;

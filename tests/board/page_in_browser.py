@@ -128,7 +128,8 @@ def run_test(browser, base, games, folder):
     browser.refresh()
     check(no_alert(browser) == "", "an alert on the table page")
     rows = table_rows(browser)
-    expected = sorted([plain, scripted], key=lambda g: (-int(g["score"]), int(g["started"])))
+    # Equal scores in the order the board took them: the plain game first.
+    expected = sorted([plain, scripted], key=lambda g: -int(g["score"]))
     check(rows == [(str(rank), g["name"], g["score"]) for rank, g in enumerate(expected, 1)],
           f"with the script name the table shows {rows}")
     check(browser.find_elements(By.CSS_SELECTOR, "#day-table script") == [],

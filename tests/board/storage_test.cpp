@@ -21,135 +21,11 @@
 
 #include "storage.h"
 
+#include "storage_fixture.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string percent_encoded(const std::string &text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-// A database of its own for one test: an SQLite file in a fresh folder, or
-// a new database on the test server, dropped afterwards.
-class FreshDatabase {
-public:
-    FreshDatabase(const std::string &kind, std::string &skip) {
-        if (kind == "sqlite") {
-            folder_ = fs::temp_directory_path() /
-                      ("vorlen-storage-" + std::to_string(::getpid()) + "-" + std::to_string(next_number()));
-            fs::remove_all(folder_);
-            fs::create_directories(folder_);
-            location_ = (folder_ / "board.sqlite").string();
-            return;
-        }
-        const char *server = std::getenv("VORLEN_BOARD_TEST_POSTGRES");
-        if (!server || !*server) {
-            skip = "VORLEN_BOARD_TEST_POSTGRES names no PostgreSQL server (scripts/with-postgres.sh starts one)";
-            return;
-        }
-        admin_ = PQconnectdb(server);
-        PQsetNoticeProcessor(admin_, [](void *, const char *) {}, nullptr);  // "does not exist, skipping"
-        if (PQstatus(admin_) != CONNECTION_OK) {
-            skip.clear();
-            problem_ = PQerrorMessage(admin_);
-            return;
-        }
-        name_ = "vorlen_storage_" + std::to_string(::getpid()) + "_" + std::to_string(next_number());
-        run_admin("DROP DATABASE IF EXISTS " + name_);
-        run_admin("CREATE DATABASE " + name_);
-        location_ = "postgresql:///" + name_ + "?host=" + percent_encoded(PQhost(admin_)) +
-                    "&port=" + PQport(admin_) + "&user=" + percent_encoded(PQuser(admin_));
-    }
-    ~FreshDatabase() {
-        if (admin_) {
-            if (!name_.empty())
-                run_admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-            PQfinish(admin_);
-        }
-        if (!folder_.empty())
-            fs::remove_all(folder_);
-    }
-    const std::string &location() const { return location_; }
-    const std::string &problem() const { return problem_; }
-
-private:
-    static int next_number() {
-        static std::atomic<int> number{0};
-        return ++number;
-    }
-    void run_admin(const std::string &sql) {
-        PGresult *res = PQexec(admin_, sql.c_str());
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
-            problem_ += PQresultErrorMessage(res);
-        PQclear(res);
-    }
-
-    fs::path folder_;
-    PGconn *admin_ = nullptr;
-    std::string name_;
-    std::string location_;
-    std::string problem_;
-};
-
-// A game as the board would keep it; the storage checks none of it, so a
-// key made from a number is enough.
-NewGame game(int number, std::uint32_t day, const std::string &name, std::int32_t score, std::int64_t started,
-             std::int64_t received) {
-    char key[65];
-    std::snprintf(key, sizeof key, "%016x%048d", 0x5eed0000u + static_cast<unsigned>(number), number);
-    NewGame g;
-    g.play_key = key;
-    g.day = day;
-    g.name = name;
-    g.score = score;
-    g.started = started;
-    g.received = received;
-    // Bytes a text column would spoil: a zero, high bytes, a quote.
-    g.replay = std::string("VRPL\0\x03\xff\xfe'\\", 10) + std::to_string(number);
-    return g;
-}
-
-constexpr std::uint32_t DAY = 20261216;
-constexpr std::int64_t NOON = 1797422400;  // 2026-12-16 12:00:00 UTC
-
-class StorageTest : public testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        std::string skip;
-        database_ = std::make_unique<FreshDatabase>(GetParam(), skip);
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-        ASSERT_EQ(database_->problem(), "");
-        storage_ = open(database_->location());
-        ASSERT_TRUE(storage_);
-    }
-    std::unique_ptr<Storage> open(const std::string &location) {
-        std::string problem;
-        std::unique_ptr<Storage> storage = open_storage(location, problem);
-        EXPECT_TRUE(storage) << problem;
-        if (storage) {
-            EXPECT_EQ(storage->prepare(), "");
-        }
-        return storage;
-    }
-    void add_all(const std::vector<NewGame> &games) {
-        for (const NewGame &g : games)
-            ASSERT_EQ(storage_->add_game(g).outcome, AddOutcome::ADDED) << g.name;
-    }
-
-    std::unique_ptr<FreshDatabase> database_;
-    std::unique_ptr<Storage> storage_;
-};
+using namespace storage_tests;
 
 TEST_P(StorageTest, KeepsAGameOnceAndItsReplayByteForByte) {
     const NewGame first = game(1, DAY, "ada", 40, NOON, NOON + 60);
@@ -164,14 +40,19 @@ TEST_P(StorageTest, KeepsAGameOnceAndItsReplayByteForByte) {
     again.score = 99;
     EXPECT_EQ(storage_->add_game(again).outcome, AddOutcome::DUPLICATE);
     EXPECT_EQ(storage_->game_count(), 1u);
-    ASSERT_EQ(storage_->day_table(DAY, 10).size(), 1u);
-    EXPECT_EQ(storage_->day_table(DAY, 10)[0].name, "ada");
+    ASSERT_EQ(storage_->day_table(DAY, 10).value.size(), 1u);
+    EXPECT_EQ(storage_->day_table(DAY, 10).value[0].name, "ada");
 
-    std::string replay;
-    ASSERT_TRUE(storage_->game_replay(added.id, replay));
-    EXPECT_EQ(replay, first.replay);
-    EXPECT_FALSE(storage_->game_replay("0000000000000000", replay));
-    EXPECT_FALSE(storage_->game_replay("' OR '1'='1", replay));
+    const Read<KeptReplay> kept = storage_->game_replay(added.id);
+    ASSERT_TRUE(kept.ok) << kept.problem;
+    ASSERT_TRUE(kept.value.found);
+    EXPECT_FALSE(kept.value.hidden);
+    EXPECT_EQ(kept.value.replay, first.replay);
+    for (const char *other : {"0000000000000000", "' OR '1'='1"}) {
+        const Read<KeptReplay> none = storage_->game_replay(other);
+        EXPECT_TRUE(none.ok) << none.problem;
+        EXPECT_FALSE(none.value.found);
+    }
 
     // Kept: a second opening of the same database, prepared again, sees it.
     std::unique_ptr<Storage> reopened = open(database_->location());
@@ -180,17 +61,18 @@ TEST_P(StorageTest, KeepsAGameOnceAndItsReplayByteForByte) {
     EXPECT_EQ(reopened->add_game(again).outcome, AddOutcome::DUPLICATE);
 }
 
-// Each name's best of the day, best first; equal scores by when the game
-// began, then when it was received; every row its own rank.
+// Each name's best of the day, best first; equal scores by when the board
+// received the game, then the order it took them in, never by when the
+// game says it began; every row its own rank.
 TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
     add_all({
         game(1, DAY, "ada", 30, NOON, NOON + 10),
         game(2, DAY, "ada", 45, NOON + 100, NOON + 110),  // ada's best
-        game(3, DAY, "ada", 45, NOON + 200, NOON + 210),  // equal, but later
+        game(3, DAY, "ada", 45, NOON + 20, NOON + 210),   // equal, begun earlier but received later
         game(-1, DAY, "ada", 45, NOON + 100, NOON + 110), // as ada's best in all, taken after it
-        game(4, DAY, "bo", 45, NOON + 50, NOON + 300),    // began before ada's best
-        game(5, DAY, "cy", 45, NOON + 50, NOON + 250),    // began as bo's, received before it
-        game(0, DAY, "gus", 45, NOON + 50, NOON + 300),   // as bo's in all, but taken after it
+        game(4, DAY, "bo", 45, NOON - 9000, NOON + 300),  // claims to have begun first, received last
+        game(5, DAY, "cy", 45, NOON + 50, NOON + 250),    // received before bo's
+        game(0, DAY, "gus", 45, NOON - 9000, NOON + 300), // as bo's in all, but taken after it
         game(6, DAY, "Ada", 12, NOON, NOON + 5),          // another name: case counts
         game(7, DAY, "dee", 60, NOON + 900, NOON + 910),
         game(8, DAY - 1, "eve", 99, NOON - 86400, NOON - 86000),  // the day before
@@ -204,10 +86,10 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
         int game;
     };
     const Row expected[] = {
-        {1, "dee", 60, NOON + 900, 7}, {2, "cy", 45, NOON + 50, 5},    {3, "bo", 45, NOON + 50, 4},
-        {4, "gus", 45, NOON + 50, 0},  {5, "ada", 45, NOON + 100, 2}, {6, "Ada", 12, NOON, 6},
+        {1, "dee", 60, NOON + 900, 7}, {2, "ada", 45, NOON + 100, 2}, {3, "cy", 45, NOON + 50, 5},
+        {4, "bo", 45, NOON - 9000, 4}, {5, "gus", 45, NOON - 9000, 0}, {6, "Ada", 12, NOON, 6},
     };
-    const std::vector<TableRow> table = storage_->day_table(DAY, 100);
+    const std::vector<TableRow> table = storage_->day_table(DAY, 100).value;
     ASSERT_EQ(table.size(), std::size(expected));
     for (std::size_t i = 0; i < table.size(); i++) {
         SCOPED_TRACE(expected[i].name);
@@ -218,19 +100,23 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
         EXPECT_EQ(table[i].id, game(expected[i].game, DAY, "", 0, 0, 0).play_key.substr(0, 16));
     }
     // A limit cuts the same order short.
-    const std::vector<TableRow> top = storage_->day_table(DAY, 2);
+    const std::vector<TableRow> top = storage_->day_table(DAY, 2).value;
     ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[1].name, "cy");
-    EXPECT_TRUE(storage_->day_table(DAY + 7, 10).empty());
+    EXPECT_EQ(top[1].name, "ada");
+    const Read<std::vector<TableRow>> empty = storage_->day_table(DAY + 7, 10);
+    EXPECT_TRUE(empty.ok && empty.value.empty());
 
     // The distribution holds every game of the day, not only the best.
-    std::vector<std::int32_t> scores = storage_->day_scores(DAY);
+    std::vector<std::int32_t> scores = storage_->day_scores(DAY).value;
     std::sort(scores.begin(), scores.end());
     EXPECT_EQ(scores, (std::vector<std::int32_t>{12, 30, 45, 45, 45, 45, 45, 45, 60}));
-    EXPECT_TRUE(storage_->day_scores(DAY + 7).empty());
+    EXPECT_TRUE(storage_->day_scores(DAY + 7).value.empty());
 
-    EXPECT_EQ(storage_->days_with_games(10), (std::vector<std::uint32_t>{DAY + 1, DAY, DAY - 1}));
-    EXPECT_EQ(storage_->days_with_games(2), (std::vector<std::uint32_t>{DAY + 1, DAY}));
+    EXPECT_EQ(storage_->days_with_games(10).value, (std::vector<std::uint32_t>{DAY + 1, DAY, DAY - 1}));
+    EXPECT_EQ(storage_->days_with_games(2).value, (std::vector<std::uint32_t>{DAY + 1, DAY}));
+    std::vector<std::string> names = storage_->day_names(DAY).value;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ada", "ada", "bo", "cy", "dee", "gus"}));
     EXPECT_EQ(storage_->game_count(), 11u);
 }
 
@@ -250,13 +136,11 @@ TEST_P(StorageTest, KeepsHostileAndForeignNamesAsSent) {
     for (std::size_t i = 0; i < names.size(); i++)
         games.push_back(game(100 + static_cast<int>(i), DAY, names[i], static_cast<std::int32_t>(10 + i), NOON, NOON));
     add_all(games);
-    const std::vector<TableRow> table = storage_->day_table(DAY, 100);
+    const std::vector<TableRow> table = storage_->day_table(DAY, 100).value;
     ASSERT_EQ(table.size(), names.size());
     for (std::size_t i = 0; i < names.size(); i++) {
         EXPECT_EQ(table[i].name, names[names.size() - 1 - i]);
-        std::string replay;
-        ASSERT_TRUE(storage_->game_replay(table[i].id, replay));
-        EXPECT_EQ(replay, games[names.size() - 1 - i].replay);
+        EXPECT_EQ(storage_->game_replay(table[i].id).value.replay, games[names.size() - 1 - i].replay);
     }
     EXPECT_EQ(storage_->game_count(), names.size());
 }
@@ -310,8 +194,8 @@ TEST_P(StorageTest, TakesEachGameOnceUnderConcurrentSenders) {
     EXPECT_EQ(added, GAMES);
     EXPECT_EQ(duplicates, GAMES * (2 * THREADS_PER_BOARD - 1));
     EXPECT_EQ(boards[0]->game_count(), static_cast<std::uint64_t>(GAMES));
-    EXPECT_EQ(boards[1]->day_table(DAY, 100).size(), 9u);
-    EXPECT_EQ(boards[1]->day_scores(DAY).size(), static_cast<std::size_t>(GAMES));
+    EXPECT_EQ(boards[1]->day_table(DAY, 100).value.size(), 9u);
+    EXPECT_EQ(boards[1]->day_scores(DAY).value.size(), static_cast<std::size_t>(GAMES));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StorageTest, testing::Values("sqlite", "postgresql"),

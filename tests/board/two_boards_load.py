@@ -11,8 +11,9 @@ of that server with the same fixed clock, and sends every game to both
 boards at once from C clients. Then: each game was taken exactly once (one
 board said accepted, the other "this game was already sent"), the database
 holds exactly N games, and both boards show the day's table the games
-should give (each name's best, ranked by score, then start). Prints what it
-measured; asserts no timing.
+should give (each name's best, ranked by score, then by the order the boards
+took them, as the database's arrival column has it: the boards' clock stands
+still). Prints what it measured; asserts no timing.
 """
 import argparse
 import concurrent.futures
@@ -80,14 +81,16 @@ def day_table(port):
         return json.load(answer)["table"]
 
 
-def expected_table(games):
-    """Each name's best (highest score, then earliest start), ranked alike."""
+def expected_table(games, arrival):
+    """Each name's best (highest score, then the first taken), ranked alike;
+    `arrival` gives each game's place in the order the boards took them."""
     best = {}
+    key = lambda game: (-game["score"], arrival[game["file"]])
     for game in games:
         held = best.get(game["name"])
-        if held is None or (-game["score"], game["started"]) < (-held["score"], held["started"]):
+        if held is None or key(game) < key(held):
             best[game["name"]] = game
-    ranked = sorted(best.values(), key=lambda game: (-game["score"], game["started"]))
+    ranked = sorted(best.values(), key=key)
     return [(rank, game["name"], game["score"], game["file"]) for rank, game in enumerate(ranked, 1)]
 
 
@@ -145,7 +148,13 @@ def main():
             if kept != len(games):
                 failures.append(f"the database holds {kept} games, not {len(games)}")
 
-            want = [(rank, name, score, ids.get(file)) for rank, name, score, file in expected_table(games)]
+            order = psql(url, "SELECT id FROM games ORDER BY arrival").split()
+            place = {game_id: number for number, game_id in enumerate(order)}
+            arrival = {file: place.get(game_id, len(order)) for file, game_id in ids.items()}
+            for game in games:
+                arrival.setdefault(game["file"], len(order))
+            want = [(rank, name, score, ids.get(file))
+                    for rank, name, score, file in expected_table(games, arrival)]
             for number, (process, port) in enumerate(boards, 1):
                 shown = [(row["rank"], row["name"], row["score"], row["id"]) for row in day_table(port)]
                 if shown != want:

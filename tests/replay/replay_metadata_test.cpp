@@ -248,6 +248,14 @@ TEST_F(Metadata, MalformedBlocksAreNamed)
         {"name with DEL", named("a\x7f"), "has a control character in its player's name (game 1)"},
         {"name with a C1 control", named("a\xc2\x9b"),
          "has a control character in its player's name (game 1)"},
+        {"name with a right-to-left override", named("\xe2\x80\xaenimda"),
+         "has a character that changes the text's direction in its player's name (game 1)"},
+        {"name with an Arabic letter mark", named("a\xd8\x9c"),
+         "has a character that changes the text's direction in its player's name (game 1)"},
+        {"name with a zero-width space", named("ad\xe2\x80\x8bmin"),
+         "has an invisible character in its player's name (game 1)"},
+        {"name with a tag character", named("a\xf3\xa0\x80\x81"),
+         "has an invisible character in its player's name (game 1)"},
     };
     (void)STARTED;
     for (const Damage &c : cases) {
