@@ -10,6 +10,7 @@
 #include "play_key.h"
 #include "rules/daily_challenge.h"
 #include "rules/game_check.h"
+#include "rules/player_name_text.h"
 #include "rules/replay_format.h"
 
 // A claimed start time as the refusal shows it: a moment of years 1 to
@@ -51,6 +52,15 @@ static std::string refusal(const GameInFile &game, std::uint16_t version, std::i
         return "the game is not a daily challenge";
     if (game.name_length == 0)
         return "the game carries no player's name";
+    // Older files may still carry such names; the board ranks none of them.
+    switch (player_name_problem((const char *)game.name, game.name_length)) {
+    case NameProblem::DIRECTION_CONTROL:
+        return "the player's name has a character that changes the text's direction";
+    case NameProblem::INVISIBLE:
+        return "the player's name has a character that shows as nothing";
+    default:
+        break;
+    }
     if (!is_challenge_day(game.day))
         return "the game's challenge day is not a date";
     const std::uint32_t yesterday = day_from_days_since_1970(days_since_1970(today) - 1);

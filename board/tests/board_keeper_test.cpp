@@ -149,12 +149,10 @@ TEST_P(BoardKeeper, RefusesNamesThatPassForAnother)
         {"a digit one for l", YESTERDAY, "bo" "b", 201, ""},
         {"the same name again", TODAY, "admin", 201, ""},
         {"a name like one of another day", TODAY, "b\xd0\xbe" "b", 201, ""},
-        {"a right-to-left override", TODAY, "\xe2\x80\xae" "nimda", 400,
-         "{\"error\": \"the body is not a replay file: the file has a character that changes the text's "
-         "direction in its player's name (game 1)\"}\n"},
-        {"a zero-width space", TODAY, "ad\xe2\x80\x8bmin", 400,
-         "{\"error\": \"the body is not a replay file: the file has an invisible character in its player's "
-         "name (game 1)\"}\n"},
+        {"a right-to-left override", TODAY, "\xe2\x80\xae" "nimda", 422,
+         refused("the player's name has a character that changes the text's direction")},
+        {"a zero-width space", TODAY, "ad\xe2\x80\x8bmin", 422,
+         refused("the player's name has a character that shows as nothing")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

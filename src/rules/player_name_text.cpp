@@ -113,6 +113,13 @@ NameProblem player_name_problem(const char *text, std::size_t size)
     return worst;
 }
 
+NameProblem readable_name_problem(const char *text, std::size_t size)
+{
+    const NameProblem problem = player_name_problem(text, size);
+    return problem == NameProblem::DIRECTION_CONTROL || problem == NameProblem::INVISIBLE ? NameProblem::NONE
+                                                                                           : problem;
+}
+
 bool is_player_name(const char *text)
 {
     return player_name_problem(text, std::strlen(text)) == NameProblem::NONE;

@@ -16,6 +16,12 @@ enum class NameProblem { NONE, TOO_LONG, NOT_UTF8, CONTROL_CHARACTER, DIRECTION_
 
 // What keeps these bytes from being a name; the first found, in that order.
 NameProblem player_name_problem(const char *text, std::size_t size);
+
+// What keeps a kept game's name from being read: too long, not UTF-8 or a
+// control character. Names kept before direction and invisible characters
+// were refused still read, so no file that read before becomes unreadable;
+// the game gives no such name any more, and the board ranks none.
+NameProblem readable_name_problem(const char *text, std::size_t size);
 bool is_player_name(const char *text);
 
 // A name made from any text: bytes that are not UTF-8, control,

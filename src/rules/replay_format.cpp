@@ -287,7 +287,7 @@ static std::string read_metadata(Reader &r, std::size_t index, GameInFile &g)
     if (g.mode != GameMode::DAILY && g.day != 0)
         return in_game("has a challenge day (" + std::to_string(g.day) + ") but is not a daily challenge",
                        index);
-    const NameProblem name = player_name_problem((const char *)g.name, g.name_length);
+    const NameProblem name = readable_name_problem((const char *)g.name, g.name_length);
     if (name != NameProblem::NONE)
         return in_game(name_problem_text(name, g.name_length), index);
     return "";

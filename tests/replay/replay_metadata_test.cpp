@@ -15,6 +15,7 @@
 
 #include "replay/replay_check.h"
 #include "replay/replay_file.h"
+#include "rules/player_name_text.h"
 #include "support/headless.h"
 
 namespace fs = std::filesystem;
@@ -248,14 +249,6 @@ TEST_F(Metadata, MalformedBlocksAreNamed)
         {"name with DEL", named("a\x7f"), "has a control character in its player's name (game 1)"},
         {"name with a C1 control", named("a\xc2\x9b"),
          "has a control character in its player's name (game 1)"},
-        {"name with a right-to-left override", named("\xe2\x80\xaenimda"),
-         "has a character that changes the text's direction in its player's name (game 1)"},
-        {"name with an Arabic letter mark", named("a\xd8\x9c"),
-         "has a character that changes the text's direction in its player's name (game 1)"},
-        {"name with a zero-width space", named("ad\xe2\x80\x8bmin"),
-         "has an invisible character in its player's name (game 1)"},
-        {"name with a tag character", named("a\xf3\xa0\x80\x81"),
-         "has an invisible character in its player's name (game 1)"},
     };
     (void)STARTED;
     for (const Damage &c : cases) {
@@ -273,6 +266,21 @@ TEST_F(Metadata, MalformedBlocksAreNamed)
     std::string as_two = good;
     put_le(as_two, 8, 2, 2);
     EXPECT_NE(decode(resealed(as_two)), "");
+}
+
+// Names the game no longer gives (direction marks, characters that show as
+// nothing) were kept before: a file holding one reads as it always did.
+TEST_F(Metadata, NamesKeptBeforeTheyWereRefusedStillRead)
+{
+    for (const char *name : {"\xe2\x80\xaenimda", "a\xd8\x9c", "ad\xe2\x80\x8bmin", "a\xf3\xa0\x80\x81",
+                             "\xe2\x9d\xa4\xef\xb8\x8f"}) {
+        const std::string bytes = encode_replay(one_game(true, metadata(GameMode::RANDOM, 0, name)), 3);
+        ReplayFile out;
+        EXPECT_EQ(decode(bytes, out), "") << name;
+        ASSERT_EQ(out.games.size(), 1u);
+        EXPECT_EQ(out.games[0].metadata.name, name);
+        EXPECT_FALSE(is_player_name(name)) << "but the game gives no such name";
+    }
 }
 
 // Any date of the calendar is a challenge day, leap days where they fall.
