@@ -378,7 +378,9 @@ std::unique_ptr<Storage> open_sqlite_storage(const std::string &path, std::strin
     }
     sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
     char *error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &error) !=
+    // FULL: a game the board has answered 201 for is on the disk, power cut
+    // or not (NORMAL, in WAL mode, may lose the last commits).
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &error) !=
         SQLITE_OK) {
         problem = "cannot use the SQLite database " + path + ": " + (error ? error : "unknown error");
         sqlite3_free(error);
