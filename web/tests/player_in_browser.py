@@ -88,7 +88,9 @@ def open_browser(folder, width=1280, height=900):
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(executable_path="/usr/bin/chromedriver", log_output=os.path.join(folder, "chromedriver.log"))
-    return webdriver.Chrome(service=service, options=options)
+    browser = webdriver.Chrome(service=service, options=options)
+    browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_VIOLATIONS})
+    return browser
 
 
 def decode_png(data):
@@ -127,7 +129,22 @@ def verdict(browser):
     return browser.execute_script("var v = document.getElementById('verdict'); return v ? v.textContent : null")
 
 
+# The page's policy violations, recorded by a listener that the browser
+# installs in every document before the page's own scripts run (the
+# browser's log does not carry them).
+WATCH_VIOLATIONS = ("window.vorlenViolations = []; document.addEventListener('securitypolicyviolation', "
+                    "function (e) { window.vorlenViolations.push(e.violatedDirective + ' ' + e.blockedURI); });")
+violations = []
+
+
+def note_violations(browser):
+    found = browser.execute_script("return window.vorlenViolations || []")
+    violations.extend(f"{browser.current_url}: {v}" for v in found)
+
+
 def open_at(browser, base, page, tick=None):
+    if browser.current_url.startswith(base):
+        note_violations(browser)
     browser.get(f"{base}/{page}" + (f"?t={tick}" if tick is not None else ""))
     wait_for(browser, "return document.getElementById('game').dataset.ready", "the player to start")
     if tick is not None:
@@ -193,6 +210,14 @@ def run_test(browser, base, games, source):
     failures = []
     check = lambda ok, what: ok or failures.append(what)
 
+    def expect_soon(condition, what, seconds=10):
+        try:
+            wait_for(browser, condition, what, seconds)
+            return True
+        except AssertionError as e:
+            failures.append(str(e))
+            return False
+
     # Every moment of every game: the canvas is the game's own picture.
     compared = 0
     for name in ("every_key", "mashing", "crowded"):
@@ -241,11 +266,8 @@ def run_test(browser, base, games, source):
           f"the changed replay before its difference reads {verdict(browser)!r}")
     browser.find_element(By.CSS_SELECTOR, "button[data-speed='8']").click()
     browser.find_element(By.TAG_NAME, "body").send_keys(Keys.SPACE)
-    try:
-        wait_for(browser, f"return document.getElementById('verdict').textContent === {expected!r}",
-                 "the verdict after playing past the difference", 10)
-    except AssertionError as e:
-        failures.append(str(e))
+    expect_soon(f"return document.getElementById('verdict').textContent === {expected!r}",
+                "the verdict after playing past the difference")
 
     # The controls: arrows step, SPACE plays and pauses, the slider seeks.
     open_at(browser, base, games["every_key"]["page"], 500)
@@ -253,31 +275,19 @@ def run_test(browser, base, games, source):
     body.send_keys(Keys.ARROW_RIGHT)
     body.send_keys(Keys.ARROW_RIGHT)
     body.send_keys(Keys.ARROW_LEFT)
-    try:
-        wait_for(browser, "return document.getElementById('game').dataset.tick === '501'",
-                 "two steps forward and one back from 500 to reach 501", 5)
-    except AssertionError as e:
-        failures.append(str(e))
+    expect_soon("return document.getElementById('game').dataset.tick === '501'",
+                "two steps forward and one back from 500 to reach 501")
     body.send_keys(Keys.SPACE)
-    try:
-        wait_for(browser, "return +document.getElementById('game').dataset.tick > 520", "the game to play", 10)
-    except AssertionError as e:
-        failures.append(str(e))
+    expect_soon("return +document.getElementById('game').dataset.tick > 520", "the game to play")
     body.send_keys(Keys.SPACE)
     browser.execute_script("var s = document.getElementById('seek'); s.value = '3000';"
                            "s.dispatchEvent(new Event('input'))")
-    try:
-        wait_for(browser, "return document.getElementById('game').dataset.tick === '3000'", "the slider's tick", 10)
-    except AssertionError as e:
-        failures.append(str(e))
+    expect_soon("return document.getElementById('game').dataset.tick === '3000'", "the slider's tick")
     # Sound is off until asked for; turned on, the sweep loads and decodes.
     sound = browser.find_element(By.ID, "sound")
     check(sound.text == "sound off", f"the sound button reads {sound.text!r} at first")
     sound.click()
-    try:
-        wait_for(browser, "return document.getElementById('sound').textContent === 'sound on'", "the sound", 10)
-    except AssertionError as e:
-        failures.append(str(e))
+    expect_soon("return document.getElementById('sound').textContent === 'sound on'", "the sound")
 
     # The file check: --check-replay's lines, for a good file and the changed one.
     expected_lines = {}
@@ -292,11 +302,8 @@ def run_test(browser, base, games, source):
                          (flipped["replay"], None)):
         browser.get(base + "/check.html")
         browser.find_element(By.ID, "check-file").send_keys(path)
-        try:
-            wait_for(browser, "return document.getElementById('check-form').dataset.checked === 'true'",
-                     "the file check")
-        except AssertionError as e:
-            failures.append(str(e))
+        if not expect_soon("return document.getElementById('check-form').dataset.checked === 'true'",
+                           "the file check"):
             continue
         out = browser.execute_script("return document.getElementById('check-output').textContent")
         reasons = browser.execute_script("return document.getElementById('check-reasons').textContent")
@@ -307,6 +314,8 @@ def run_test(browser, base, games, source):
                   f"the check of the changed file prints {out!r}")
             check(reasons.startswith("vorlen: game 1 of flipped.vrp: "), f"its reason reads {reasons!r}")
 
+    note_violations(browser)
+    check(violations == [], f"the content security policy was violated: {violations}")
     log = [entry for entry in browser.get_log("browser") if entry["level"] in ("SEVERE", "WARNING")]
     check(log == [], f"the browser's log: {log}")
     return failures, compared
