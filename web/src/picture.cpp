@@ -65,17 +65,24 @@ static bool is_mask(const std::uint8_t *px)
     return px[0] == MASK_COLOUR.r && px[1] == MASK_COLOUR.g && px[2] == MASK_COLOUR.b;
 }
 
+// Row by row: a plain copy moves whole rows, a masked one looks at each
+// pixel.
 static void copy_rect(const Picture &src, Picture &dst, int sx, int sy, int dx, int dy, int w, int h, bool masked)
 {
     const Overlap o = overlap(src, dst, sx, sy, dx, dy, w, h);
+    if (o.i0 >= o.i1)
+        return;
+    const std::size_t row_bytes = (std::size_t)(o.i1 - o.i0) * 4u;
     for (long long j = o.j0; j < o.j1; ++j) {
-        for (long long i = o.i0; i < o.i1; ++i) {
-            const std::uint8_t *from = &src.rgba[offset_of(src, (int)(sx + i), (int)(sy + j))];
-            if (masked && is_mask(from))
-                continue;
-            std::uint8_t *to = &dst.rgba[offset_of(dst, (int)(dx + i), (int)(dy + j))];
-            std::copy(from, from + 4, to);
+        const std::uint8_t *from = &src.rgba[offset_of(src, (int)(sx + o.i0), (int)(sy + j))];
+        std::uint8_t *to = &dst.rgba[offset_of(dst, (int)(dx + o.i0), (int)(dy + j))];
+        if (!masked) {
+            std::copy(from, from + row_bytes, to);
+            continue;
         }
+        for (const std::uint8_t *end = from + row_bytes; from < end; from += 4, to += 4)
+            if (!is_mask(from))
+                std::copy(from, from + 4, to);
     }
 }
 

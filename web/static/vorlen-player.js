@@ -18,6 +18,7 @@
 
 (function () {
     var TICKS_PER_SECOND = 60;
+    var TEXT_EVERY = 15;  // ticks between updates of the texts while playing
     var SPEEDS = [1, 2, 4, 8];
     var W = 640;
     var H = 480;
@@ -47,8 +48,7 @@
     var ui = {};
 
     function say(text) {
-        if (verdict)
-            verdict.textContent = text;
+        setText(verdict, text);
     }
 
     function fetchBytes(url) {
@@ -154,8 +154,19 @@
             performance.mark("vorlen-first-picture");
         }
         canvas.dataset.tick = String(tick);
-        updateControls();
-        updateVerdict();
+        // While the game plays, the tick's number and the slider move a few
+        // times a second: each change costs the page a layout and a paint.
+        // A verdict other than "so far" shows at once.
+        var settled = firstDifference >= 0 || proven;
+        if (!playing || settled || tick % TEXT_EVERY === 0) {
+            updateControls();
+            updateVerdict();
+        }
+    }
+
+    function setText(e, text) {
+        if (e && e.textContent !== text)
+            e.textContent = text;
     }
 
     function updateVerdict() {
@@ -256,16 +267,22 @@
     function updateControls() {
         if (!ui.play)
             return;
-        ui.play.textContent = playing ? "pause" : "play";
-        ui.play.setAttribute("aria-pressed", playing ? "true" : "false");
+        setText(ui.play, playing ? "pause" : "play");
+        setPressed(ui.play, playing);
         ui.speeds.forEach(function (b) {
-            b.setAttribute("aria-pressed", b.dataset.speed === String(speed) ? "true" : "false");
+            setPressed(b, b.dataset.speed === String(speed));
         });
-        if (document.activeElement !== ui.seek || !playing)
+        if ((document.activeElement !== ui.seek || !playing) && ui.seek.value !== String(tick))
             ui.seek.value = String(tick);
-        ui.clock.textContent = "tick " + tick + " of " + ticks;
-        ui.sound.textContent = sound.on ? (sound.loading ? "sound on\u2026" : "sound on") : "sound off";
-        ui.sound.setAttribute("aria-pressed", sound.on ? "true" : "false");
+        setText(ui.clock, "tick " + tick + " of " + ticks);
+        setText(ui.sound, sound.on ? (sound.loading ? "sound on\u2026" : "sound on") : "sound off");
+        setPressed(ui.sound, sound.on);
+    }
+
+    function setPressed(b, on) {
+        var value = on ? "true" : "false";
+        if (b.getAttribute("aria-pressed") !== value)
+            b.setAttribute("aria-pressed", value);
     }
 
     // SPACE and the arrows, unless a control that takes them has the focus.

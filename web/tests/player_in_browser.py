@@ -321,7 +321,7 @@ def run_test(browser, base, games, source):
     return failures, compared
 
 
-def measure(browser, base, games, module, source):
+def measure(browser, base, games, module, source, folder):
     print(f"module: {os.path.getsize(module)} bytes")
     for name in STATIC_FILES:
         print(f"{name}: {os.path.getsize(os.path.join(source, 'web/static', name))} bytes")
@@ -334,7 +334,9 @@ def measure(browser, base, games, module, source):
             "return performance.getEntriesByName('vorlen-first-picture')[0].startTime"))
     print("first picture after opening: " + ", ".join(f"{t:.0f}" for t in times) + " ms")
     # Playing at x1 for ten seconds: the page's main-thread task time over
-    # the wall time, from the browser's own counters.
+    # the wall time, from the browser's own counters; and the processor
+    # time of all the browser's processes (compositing and raster too),
+    # against ten seconds of the same page paused.
     browser.get(f"{base}/{game['page']}")
     wait_for(browser, "return document.getElementById('game').dataset.ready", "the player")
     browser.execute_cdp_cmd("Performance.enable", {})
@@ -342,13 +344,38 @@ def measure(browser, base, games, module, source):
 
     def metrics():
         return {m["name"]: m["value"] for m in browser.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
-    before, wall = metrics(), time.monotonic()
+    before, cpu, wall = metrics(), browser_cpu(folder), time.monotonic()
     time.sleep(10)
-    after, wall = metrics(), time.monotonic() - wall
+    after, cpu, wall = metrics(), browser_cpu(folder) - cpu, time.monotonic() - wall
     ticks = browser.execute_script("return +document.getElementById('game').dataset.tick")
-    print(f"playing at x1: {100 * (after['TaskDuration'] - before['TaskDuration']) / wall:.1f} % of a core "
-          f"(scripts {100 * (after['ScriptDuration'] - before['ScriptDuration']) / wall:.1f} %), "
-          f"at tick {ticks} after {wall + 1:.0f} s")
+    browser.find_element(By.TAG_NAME, "body").send_keys(Keys.SPACE)
+    time.sleep(1)
+    idle, idle_wall = browser_cpu(folder), time.monotonic()
+    time.sleep(10)
+    idle, idle_wall = browser_cpu(folder) - idle, time.monotonic() - idle_wall
+    print(f"playing at x1: the page's thread {100 * (after['TaskDuration'] - before['TaskDuration']) / wall:.1f} % "
+          f"of a core (scripts {100 * (after['ScriptDuration'] - before['ScriptDuration']) / wall:.1f} %); "
+          f"all the browser's processes {100 * cpu / wall:.1f} % playing, {100 * idle / idle_wall:.1f} % paused; "
+          f"tick {ticks} after {wall + 1:.0f} s")
+
+
+def browser_cpu(folder):
+    """Seconds of processor time used so far by the processes of the browser
+    started with this user data folder."""
+    total = 0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if folder.encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])  # utime, stime
+        except OSError:
+            continue
+    return total / os.sysconf("SC_CLK_TCK")
 
 
 def main():
@@ -367,7 +394,7 @@ def main():
         try:
             browser = open_browser(folder)
             if args.measure:
-                measure(browser, base, games, args.module, args.source)
+                measure(browser, base, games, args.module, args.source, folder)
             else:
                 failures, compared = run_test(browser, base, games, args.source)
         finally:
