@@ -14,7 +14,9 @@ chromedriver by Debian's python3-selenium, against the game's own pictures.
         read "does not match its record from tick N" at the tick the checker
         names, opened at its end and played into it; the controls move the
         game; the "check a replay file" form prints what --check-replay
-        prints; and the browser's log holds no error.
+        prints; and the browser's log holds no error. Firefox ESR's own
+        screenshot (--headless --screenshot) holds the game's picture at
+        two of the moments.
     ... --measure
         prints the player's figures instead (BENCHMARKS.md): the bytes of the
         module and the scripts, the time from opening the page to its first
@@ -56,6 +58,19 @@ FLIP = ("tests/replay/fixtures/every_key.vrp", 1, 1000, 4)
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    # /hold answers once /drawn was asked for (hold-load.js), or after 30 s.
+    drawn = threading.Event()
+
+    def do_GET(self):
+        if self.path == "/drawn":
+            Handler.drawn.set()
+            self.path = "/favicon.ico"
+        elif self.path == "/hold":
+            Handler.drawn.wait(30)
+            Handler.drawn.clear()
+            self.path = "/favicon.ico"
+        super().do_GET()
+
     def end_headers(self):
         self.send_header("Content-Security-Policy", POLICY)
         self.send_header("Cache-Control", "no-store")
@@ -173,10 +188,16 @@ def prepare(folder, source, module, pictures):
     # The browser asks for an icon; the board has one of its own.
     shutil.copy(os.path.join(source, "packaging/icons/vorlen-32.png"), os.path.join(folder, "favicon.ico"))
 
+    shutil.copy(os.path.join(source, "web/tests/harness/hold-load.js"), folder)
+
     def page(name, number):
+        html = watch.replace("/games/GAME.vrp", f"/games/{name}.vrp").replace('data-game="1"', f'data-game="{number}"')
         with open(os.path.join(folder, f"watch-{name}.html"), "w", encoding="utf-8") as f:
-            f.write(watch.replace("/games/GAME.vrp", f"/games/{name}.vrp").replace('data-game="1"',
-                                                                                   f'data-game="{number}"'))
+            f.write(html)
+        # Firefox's copy keeps its load event until the picture is drawn.
+        with open(os.path.join(folder, f"firefox-{name}.html"), "w", encoding="utf-8") as f:
+            f.write(html.replace("</main>", '<img src="/hold" alt="" width="1" height="1">\n'
+                                 '<script src="/hold-load.js" defer></script>\n</main>'))
         return f"watch-{name}.html"
 
     games = {}
@@ -204,6 +225,54 @@ def prepare(folder, source, module, pictures):
 def expected_rgb(game, tick):
     with open(os.path.join(game["expected"], f"tick-{tick}.rgb"), "rb") as f:
         return f.read()
+
+
+# Firefox reaches nothing but loopback: every other address goes to a proxy
+# that is not there, and what it would fetch for itself is turned off.
+FIREFOX_PREFS = {
+    "network.proxy.type": 1, "network.proxy.http": "127.0.0.1", "network.proxy.http_port": 9,
+    "network.proxy.ssl": "127.0.0.1", "network.proxy.ssl_port": 9, "network.proxy.no_proxies_on": "127.0.0.1",
+    "network.proxy.allow_hijacking_localhost": False, "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False, "app.update.enabled": False, "app.update.auto": False,
+    "extensions.update.enabled": False, "browser.safebrowsing.malware.enabled": False,
+    "browser.safebrowsing.phishing.enabled": False, "datareporting.healthreport.uploadEnabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False, "toolkit.telemetry.enabled": False,
+    "browser.shell.checkDefaultBrowser": False, "browser.region.network.url": "", "services.settings.server": "",
+    "browser.startup.homepage_override.mstone": "ignore",
+}
+# The moments pictured in Firefox too.
+FIREFOX_MOMENTS = [("every_key", "first catch"), ("mashing", "all keys held")]
+
+
+def firefox_picture(folder, url):
+    """Firefox ESR's own picture of the page, as --headless --screenshot takes it."""
+    profile = tempfile.mkdtemp(prefix="firefox-", dir=folder)
+    with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as f:
+        for name, value in FIREFOX_PREFS.items():
+            f.write(f"user_pref({name!r}, {repr(value).lower() if isinstance(value, bool) else repr(value)});\n"
+                    .replace("'", '"'))
+    out = os.path.join(profile, "shot.png")
+    subprocess.run(["/usr/bin/firefox-esr", "--headless", "--no-remote", "--profile", profile,
+                    "--window-size=1280,1000", "--screenshot", out, url],
+                   env=dict(os.environ, HOME=profile), check=True, capture_output=True, timeout=120)
+    with open(out, "rb") as f:
+        return decode_png(f.read())
+
+
+def find_picture(expected, width, height, shot):
+    """'' when the 640x480 picture lies somewhere in the screenshot, whole."""
+    first_row = expected[:W * 3]
+    for y in range(height - H + 1):
+        row = shot[y * width * 3:(y + 1) * width * 3]
+        at = row.find(first_row)
+        while at >= 0 and at % 3:
+            at = row.find(first_row, at + 1)
+        if at < 0:
+            continue
+        x = at // 3
+        block = b"".join(shot[((y + j) * width + x) * 3:((y + j) * width + x + W) * 3] for j in range(H))
+        return differences(expected, block, W)
+    return "the picture's first row is nowhere in the screenshot"
 
 
 def run_test(browser, base, games, source):
@@ -313,6 +382,16 @@ def run_test(browser, base, games, source):
             check(f"game 1: score " in out and f"MISMATCH at tick {flipped['first_bad']}\n" in out,
                   f"the check of the changed file prints {out!r}")
             check(reasons.startswith("vorlen: game 1 of flipped.vrp: "), f"its reason reads {reasons!r}")
+
+    # Firefox ESR at two moments: the page as it shows it, found in its
+    # screenshot, is the game's own picture.
+    folder = os.path.dirname(games["every_key"]["expected"].rstrip("/").rsplit("/", 1)[0])
+    for name, moment in FIREFOX_MOMENTS:
+        game = games[name]
+        tick = dict(game["moments"])[moment]
+        width, height, shot = firefox_picture(folder, f"{base}/firefox-{name}.html?t={tick}")
+        d = find_picture(expected_rgb(game, tick), width, height, shot)
+        check(d == "", f"Firefox, {name}, {moment} (tick {tick}): {d}")
 
     note_violations(browser)
     check(violations == [], f"the content security policy was violated: {violations}")
