@@ -19,7 +19,8 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "${launcher[@]}"
+# With the browser player's module (emscripten), for its test in Chromium.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVORLEN_BUILD_WEB=ON "${launcher[@]}"
 cmake --build "$build" -j 2
 # More tests at a time than cores: a real-window test spends most of its
 # time waiting on the game's clock. tests/e2e/schedule.cmake starts the

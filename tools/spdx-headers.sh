@@ -4,7 +4,8 @@
 #   // SPDX-License-Identifier: MIT        C and C++
 #   # SPDX-License-Identifier: MIT         shell, CMake, make, desktop entries
 #   .\" SPDX-License-Identifier: MIT       manual pages (roff)
-#   <!-- SPDX-License-Identifier: MIT -->  XML
+#   <!-- SPDX-License-Identifier: MIT -->  XML and HTML
+#   /* SPDX-License-Identifier: MIT */    CSS (JavaScript takes the C form)
 # on the first line, or the second after a "#!" or "<?xml" line.
 #
 #   tools/spdx-headers.sh --check [PATH...]  lists the files without it; exit 1 if any
@@ -37,10 +38,11 @@ style_of() {
         data/* | docs/*.png | debian/changelog | debian/copyright | debian/control | debian/source/*) return ;;
     esac
     case $name in
-        *.c | *.cc | *.cpp | *.cxx | *.h | *.hh | *.hpp) style=c ;;
+        *.c | *.cc | *.cpp | *.cxx | *.h | *.hh | *.hpp | *.js) style=c ;;
+        *.css) style=css ;;
         *.sh | *.bash | *.cmake | *.cmake.in | CMakeLists.txt | *.desktop | *.desktop.in | *.py | *.mk | Makefile | rules) style=hash ;;
         *.[1-9] | *.[1-9].in) style=roff ;;
-        *.xml | *.xml.in) style=xml ;;
+        *.xml | *.xml.in | *.html) style=xml ;;
         *.*) ;;
         *) # an extensionless script
             if [[ -f $path ]] && read -r -n 2 start <"$path" && [[ $start == '#!' ]]; then style=hash; fi ;;
@@ -52,6 +54,7 @@ declare -A line_for=(
     [hash]="# $licence"
     [roff]=".\\\" $licence"
     [xml]="<!-- $licence -->"
+    [css]="/* $licence */"
 )
 
 # The number of lines that must stay above the licence line: a "#!" line or

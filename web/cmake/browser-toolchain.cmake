@@ -1,0 +1,33 @@
+# SPDX-License-Identifier: MIT
+# The browser player's module, built with Debian's emscripten:
+#   cmake -S . -B DIR -DCMAKE_TOOLCHAIN_FILE=web/cmake/browser-toolchain.cmake \
+#         -DVORLEN_RULES_ONLY=ON -DVORLEN_BUILD_WEB=ON -DBUILD_TESTING=OFF
+#   cmake --build DIR --target vorlen_player    (DIR/web/vorlen-player.wasm)
+# Emscripten's own toolchain file, and on top of it what a small module for
+# a page needs: no threads, no C++ exceptions (an allocation that fails
+# aborts), no run-time type information, optimised for size. The flags are
+# in the compile rules, as nothing given on the command line may drop them.
+# em++'s JavaScript optimiser needs acorn, which Debian's node-acorn puts in
+# /usr/share/nodejs: given to every link as NODE_PATH. Emscripten's
+# libraries come from Debian's prebuilt, frozen cache.
+execute_process(COMMAND em-config EMSCRIPTEN_ROOT OUTPUT_VARIABLE vorlen_emscripten
+  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vorlen_status)
+if(NOT vorlen_status EQUAL 0 OR NOT EXISTS ${vorlen_emscripten}/cmake/Modules/Platform/Emscripten.cmake)
+  message(FATAL_ERROR "No emscripten: install emscripten, nodejs and node-acorn")
+endif()
+include(${vorlen_emscripten}/cmake/Modules/Platform/Emscripten.cmake)
+
+set(vorlen_node_path /usr/share/nodejs)
+if(DEFINED ENV{NODE_PATH} AND NOT ":$ENV{NODE_PATH}:" MATCHES ":/usr/share/nodejs:")
+  string(APPEND vorlen_node_path ":$ENV{NODE_PATH}")
+elseif(DEFINED ENV{NODE_PATH})
+  set(vorlen_node_path "$ENV{NODE_PATH}")
+endif()
+set(ENV{NODE_PATH} ${vorlen_node_path})
+
+set(vorlen_flags "-Os -fno-exceptions -fno-rtti")
+foreach(lang C CXX)
+  set(CMAKE_${lang}_COMPILE_OBJECT "<CMAKE_${lang}_COMPILER> <DEFINES> <INCLUDES> <FLAGS> ${vorlen_flags} -o <OBJECT> -c <SOURCE>")
+  set(CMAKE_${lang}_LINK_EXECUTABLE
+    "${CMAKE_COMMAND} -E env NODE_PATH=${vorlen_node_path} <CMAKE_${lang}_COMPILER> <FLAGS> <CMAKE_${lang}_LINK_FLAGS> ${vorlen_flags} <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+endforeach()
