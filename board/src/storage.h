@@ -37,6 +37,14 @@ struct AddResult {
     std::string problem;
 };
 
+// What is known of a kept game by its play key, for the answer to a game
+// sent again.
+struct KeptGame {
+    std::string id;
+    std::uint32_t day = 0;
+    std::string name;
+};
+
 // One line of a day's table: each name's best game, best first; equal
 // scores in the order the games began, then were received.
 struct TableRow {
@@ -62,6 +70,9 @@ public:
     virtual std::vector<std::uint32_t> days_with_games(std::size_t limit) = 0;
     // The replay file of the game with this id; false when there is none.
     virtual bool game_replay(const std::string &id, std::string &replay) = 0;
+    // The kept game of this play key: true and KEPT filled in, or false when
+    // there is none or the database cannot say.
+    virtual bool find_game(const std::string &play_key, KeptGame &kept) = 0;
     // How many games are kept in all (tests and the log).
     virtual std::uint64_t game_count() = 0;
 };
