@@ -135,11 +135,11 @@ TEST_P(BoardHostile, LimitsUploadsPerAddressButStillAnswersReading)
     EXPECT_EQ(open_database()->game_count(), 0u);
 }
 
-// A sender that stalls holds its connection only until the read timeout;
-// meanwhile the other workers answer.
+// A sender that stalls holds its connection only until the request's
+// deadline; meanwhile the others are answered.
 TEST_P(BoardHostile, ClosesAStalledSenderWhileAnsweringOthers)
 {
-    start_board(board_time(TODAY), {"--timeout", "1", "--workers", "4"});
+    start_board(board_time(TODAY), {"--request-timeout", "1", "--workers", "4"});
     RawConnection stalled_headers(board_->port()), stalled_body(board_->port());
     ASSERT_TRUE(stalled_headers.ok() && stalled_body.ok());
     ASSERT_TRUE(stalled_headers.send_text("POST /api/v1/games HTTP/1.1\r\nHost: x\r\nContent-Le"));
