@@ -46,14 +46,16 @@ BoardProcess::BoardProcess(const std::vector<std::string> &arguments)
         }
         close(read_end);
     });
-    const std::string ready = "vorlen-board: listening on 127.0.0.1:";
+    const std::string ready = "vorlen-board: listening on ", loopback = "127.0.0.1:";
     for (int waited = 0; waited < START_WAIT_MS && pid_ > 0; waited += 10) {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             const std::size_t at = log_.find(ready);
             const std::size_t end = at == std::string::npos ? at : log_.find('\n', at);
             if (end != std::string::npos) {
-                port_ = std::atoi(log_.c_str() + at + ready.size());
+                ready_ = true;
+                if (log_.compare(at + ready.size(), loopback.size(), loopback) == 0)
+                    port_ = std::atoi(log_.c_str() + at + ready.size() + loopback.size());
                 return;
             }
         }
