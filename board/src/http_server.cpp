@@ -130,7 +130,7 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(Server &server, Protocol::socket socket, std::string peer, bool peer_trusted)
         : server_(server), stream_(std::move(socket)), buffer_(server.options.max_header_bytes + 65536),
-          peer_(std::move(peer)), peer_trusted_(peer_trusted)
+          deadline_(server.io), peer_(std::move(peer)), peer_trusted_(peer_trusted)
     {
         client_ = peer_;
     }
@@ -178,6 +178,8 @@ private:
     }
 
     // From the request's first byte, one deadline for its head and body.
+    // The stream's own timeout would close the socket; this one only stops
+    // the reading, so that the 408 can still be written.
     void read_head()
     {
         began_ = std::chrono::steady_clock::now();
@@ -186,7 +188,16 @@ private:
         parser_.emplace();
         parser_->header_limit((std::uint32_t)server_.options.max_header_bytes);
         parser_->body_limit((std::uint64_t)server_.options.max_body);
-        stream_.expires_after(std::chrono::seconds(server_.options.request_timeout_seconds));
+        stream_.expires_never();
+        timed_out_ = false;
+        deadline_.expires_after(std::chrono::seconds(server_.options.request_timeout_seconds));
+        deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return;  // the request was read in time
+            self->timed_out_ = true;
+            beast::error_code ignored;
+            self->stream_.socket().cancel(ignored);
+        });
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                     self->on_head(ec);
@@ -240,6 +251,8 @@ private:
             static const char CONTINUE[] = "HTTP/1.1 100 Continue\r\n\r\n";
             net::async_write(stream_, net::buffer(CONTINUE, sizeof CONTINUE - 1),
                              [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
+                                 if (write_ec && self->timed_out_)
+                                     return self->refuse_unread(write_ec);
                                  if (write_ec)
                                      return self->close_now();
                                  self->read_body();
@@ -257,6 +270,7 @@ private:
 
     void on_body(beast::error_code ec)
     {
+        deadline_.cancel();
         if (ec)
             return refuse_unread(ec);
         request_.body = std::move(parser_->get().body());
@@ -289,6 +303,7 @@ private:
     // it, and the connection closed either way.
     void refuse_unread(beast::error_code ec)
     {
+        deadline_.cancel();
         const BoardOptions &o = server_.options;
         note_head();  // the start line, at least, when it was read
         if (ec == http::error::header_limit)
@@ -297,9 +312,9 @@ private:
         if (ec == http::error::body_limit)
             return refuse(413, "the body is larger than the board takes (" + std::to_string(o.max_body) +
                                    " bytes at most)");
-        if (ec == beast::error::timeout)
-            return refuse(408, "the request took longer than the board waits (" +
-                                   std::to_string(o.request_timeout_seconds) + " seconds)");
+        if (timed_out_)
+            return refuse(408, "the request took longer to arrive than the board waits (" +
+                                   std::to_string(o.request_timeout_seconds) + " s)");
         if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset ||
             ec == net::error::operation_aborted || ec == http::error::partial_message)
             return close_now();
@@ -330,6 +345,7 @@ private:
 
     void give(HttpAnswer answer, std::chrono::steady_clock::duration write_deadline = {})
     {
+        deadline_.cancel();
         if (!held_as_.empty() && peer_trusted_) {
             server_.let_go(held_as_);
             held_as_.clear();
@@ -396,6 +412,8 @@ private:
     Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    net::steady_timer deadline_;  // of the request being read
+    bool timed_out_ = false;
     const std::string peer_;
     const bool peer_trusted_;
     std::string client_;

@@ -109,6 +109,29 @@ TEST_P(BoardEdge, RefusesEachRequestPastALimitWithItsStatusAndSentence)
     EXPECT_EQ(post_games(replay_bytes({daily_game(TODAY, "after", 1, board_time(TODAY, 2))})).status, 201);
 }
 
+// A request whose bytes keep coming, but too slowly, ends at its deadline
+// however busy its sender keeps the connection.
+TEST_P(BoardEdge, EndsARequestThatTricklesInAtItsDeadline)
+{
+    start_board(board_time(TODAY), {"--request-timeout", "1", "--timeout", "1"});
+    RawConnection trickle(board_->port());
+    ASSERT_TRUE(trickle.ok());
+    const std::string request = "GET /api/v1/days/2026-12-16 HTTP/1.1\r\nHost: x\r\n" + std::string(5000, 'X');
+    std::string answer;
+    for (std::size_t sent = 0; sent < request.size() && answer.empty(); ++sent) {
+        if (!trickle.send_text(request.substr(sent, 1)))
+            break;
+        answer = trickle.read_until_closed(200);
+    }
+    if (answer.empty())
+        answer = trickle.read_until_closed(ANSWER_WAIT_MS);
+    EXPECT_EQ(status_of(answer), 408) << answer;
+    // Its path was never read whole: the answer is the page's kind.
+    EXPECT_NE(body_of(answer).find("<p>the request took longer to arrive than the board waits (1 s)</p>"),
+              std::string::npos)
+        << answer;
+}
+
 // Requests sent one after another without waiting are answered in the
 // order they came, whichever pool answers each.
 TEST_P(BoardEdge, AnswersPipelinedRequestsInOrder)
