@@ -190,10 +190,14 @@ private:
         parser_->body_limit((std::uint64_t)server_.options.max_body);
         stream_.expires_never();
         timed_out_ = false;
+        reading_ = true;
+        const std::uint64_t this_read = ++reads_;
         deadline_.expires_after(std::chrono::seconds(server_.options.request_timeout_seconds));
-        deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec)
-                return;  // the request was read in time
+        deadline_.async_wait([self = shared_from_this(), this_read](beast::error_code ec) {
+            // Cancelled, or fired as the request was read whole (its handler
+            // was queued already): the reading is not this one's to stop.
+            if (ec || !self->reading_ || self->reads_ != this_read)
+                return;
             self->timed_out_ = true;
             beast::error_code ignored;
             self->stream_.socket().cancel(ignored);
@@ -270,6 +274,7 @@ private:
 
     void on_body(beast::error_code ec)
     {
+        reading_ = false;
         deadline_.cancel();
         if (ec)
             return refuse_unread(ec);
@@ -303,6 +308,7 @@ private:
     // it, and the connection closed either way.
     void refuse_unread(beast::error_code ec)
     {
+        reading_ = false;
         deadline_.cancel();
         const BoardOptions &o = server_.options;
         note_head();  // the start line, at least, when it was read
@@ -345,6 +351,7 @@ private:
 
     void give(HttpAnswer answer, std::chrono::steady_clock::duration write_deadline = {})
     {
+        reading_ = false;
         deadline_.cancel();
         if (!held_as_.empty() && peer_trusted_) {
             server_.let_go(held_as_);
@@ -404,6 +411,8 @@ private:
 
     void close_now()
     {
+        reading_ = false;
+        deadline_.cancel();  // its handler would keep the session, and its counts, until it fires
         beast::error_code ignored;
         stream_.socket().close(ignored);
     }
@@ -413,6 +422,8 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     net::steady_timer deadline_;  // of the request being read
+    std::uint64_t reads_ = 0;     // requests begun on this connection
+    bool reading_ = false;
     bool timed_out_ = false;
     const std::string peer_;
     const bool peer_trusted_;
