@@ -174,16 +174,19 @@ TEST_P(BoardEdge, HoldsIdleConnectionsWithoutThreadsAndRefusesPastItsLimits)
     EXPECT_EQ(status_of(refused), 503) << refused;
     EXPECT_NE(refused.find("\r\nRetry-After: 5\r\n"), std::string::npos) << refused;
     EXPECT_EQ(body_of(refused), "too many connections from this address at once; close one and try again\n");
-    // Another address fills the board up to its limit in all.
-    for (int i = 0; i < 20; ++i) {
+    {
+        RawConnection other(board_->port(), "127.0.0.2");
+        ASSERT_TRUE(other.ok());
+        other.send_text("GET /api/v1/days/2026-12-16 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(status_of(other.read_until_closed(ANSWER_WAIT_MS)), 200);
+    }
+    EXPECT_EQ(threads_of(board_->pid()), threads_before);
+    // Another address fills the board up to its limit in all (or one short
+    // of it while the board has yet to see the client above close).
+    for (int i = 0; i < 21; ++i) {
         idle.push_back(std::make_unique<RawConnection>(board_->port(), "127.0.0.3"));
         ASSERT_TRUE(idle.back()->ok());
     }
-    RawConnection other(board_->port(), "127.0.0.2");
-    ASSERT_TRUE(other.ok());
-    other.send_text("GET /api/v1/days/2026-12-16 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(status_of(other.read_until_closed(ANSWER_WAIT_MS)), 200);
-    EXPECT_EQ(threads_of(board_->pid()), threads_before);
     RawConnection full(board_->port(), "127.0.0.4");
     ASSERT_TRUE(full.ok());
     const std::string full_answer = full.read_until_closed(ANSWER_WAIT_MS);
