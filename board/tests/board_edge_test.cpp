@@ -265,10 +265,10 @@ TEST_P(BoardEdge, ServesOnAUnixSocketForAProxyBesideIt)
         connection.send_text(upload_request("x", "X-Forwarded-For: " + std::string(client) + "\r\n"));
         connection.read_until_closed(ANSWER_WAIT_MS);
     }
-    const std::string log = board_->log();
-    EXPECT_NE(log.find("203.0.113.7 POST /api/v1/games 400 "), std::string::npos) << log;
-    EXPECT_NE(log.find("203.0.113.7 POST /api/v1/games 429 "), std::string::npos) << log;
-    EXPECT_NE(log.find("203.0.113.8 POST /api/v1/games 400 "), std::string::npos) << log;
+    for (const char *line : {"203.0.113.7 POST /api/v1/games 400 ", "203.0.113.7 POST /api/v1/games 429 ",
+                             "203.0.113.8 POST /api/v1/games 400 "}) {
+        EXPECT_TRUE(board_->logged(line)) << board_->log();
+    }
     EXPECT_EQ(board_->stop(), 0);
     EXPECT_NE(access(socket_path.c_str(), F_OK), 0) << "the socket file is removed when the board stops";
 }
@@ -309,10 +309,8 @@ TEST_P(BoardEdge, TakesTheClientFromTheRightMostUntrustedForwardedAddress)
             const std::string header = c.forwarded_for.empty() ? "" : "X-Forwarded-For: " + c.forwarded_for + "\r\n";
             connection.send_text(upload_request("x", header));
             EXPECT_EQ(status_of(connection.read_until_closed(ANSWER_WAIT_MS)), c.status);
-            const std::string log = board_->log();
-            EXPECT_NE(log.find(c.client + " POST /api/v1/games " + std::to_string(c.status) + " "),
-                      std::string::npos)
-                << log;
+            EXPECT_TRUE(board_->logged(c.client + " POST /api/v1/games " + std::to_string(c.status) + " "))
+                << board_->log();
         }
     }
 }
@@ -369,7 +367,7 @@ TEST_P(BoardEdge, TakesADayOfThirtyGamesSentAsTheReadmeSends)
          at = said.find("\"accepted\": true", at + 1))
         ++taken;
     EXPECT_EQ(taken, 30u) << said;
-    EXPECT_NE(board_->log().find("127.0.0.1 POST /api/v1/games 201 "), std::string::npos);
+    EXPECT_TRUE(board_->logged("127.0.0.1 POST /api/v1/games 201 "));
     EXPECT_EQ(open_database()->game_count(), 30u);
 }
 

@@ -78,6 +78,17 @@ std::string BoardProcess::log()
     return log_;
 }
 
+bool BoardProcess::logged(const std::string &text, int wait_ms)
+{
+    for (int waited = 0;; waited += 10) {
+        if (log().find(text) != std::string::npos)
+            return true;
+        if (waited >= wait_ms)
+            return false;
+        usleep(10000);
+    }
+}
+
 int BoardProcess::stop()
 {
     if (pid_ > 0) {

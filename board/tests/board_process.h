@@ -25,6 +25,10 @@ public:
     pid_t pid() const { return pid_; }
     // What it printed on standard error so far.
     std::string log();
+    // Whether its standard error holds TEXT, waiting up to WAIT_MS for it
+    // (a line is written as the answer goes out, and read from the pipe a
+    // moment later).
+    bool logged(const std::string &text, int wait_ms = 30000);
     // SIGTERM, then its exit status (-1 when it did not end by itself).
     int stop();
 
