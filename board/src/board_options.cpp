@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "board_options.h"
 
-#include "client_address.h"
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "client_address.h"
 
 static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "The vorlen daily challenge's score board: takes replay files over HTTP,\n"
@@ -119,26 +119,18 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
             (name == "--help" ? o.help : o.version) = true;
             continue;
         }
-        static const char *const WITH_VALUE[] = {"--listen",
-                                                 "--database",
-                                                 "--max-body",
-                                                 "--max-games",
-                                                 "--rate-limit",
-                                                 "--timeout",
-                                                 "--workers",
-                                                 "--queue",
-                                                 "--now",
-                                                 "--readers",
-                                                 "--request-timeout",
-                                                 "--max-connections",
-                                                 "--max-connections-per-address",
-                                                 "--max-header-bytes",
-                                                 "--max-headers",
-                                                 "--backlog",
-                                                 "--trusted-proxy",
-                                                 "--external-url"};
+        static const char *const WITH_VALUE[] = {"--listen",    "--database",   "--max-body",
+                                                 "--max-games", "--rate-limit", "--timeout",
+                                                 "--workers",   "--queue",      "--now"};
+        // The HTTP edge's.
+        static const char *const EDGE_WITH_VALUE[] = {
+            "--readers",          "--request-timeout", "--max-connections", "--max-connections-per-address",
+            "--max-header-bytes", "--max-headers",     "--backlog",         "--trusted-proxy",
+            "--external-url"};
         bool known = false;
         for (const char *option : WITH_VALUE)
+            known = known || name == option;
+        for (const char *option : EDGE_WITH_VALUE)
             known = known || name == option;
         if (!known) {
             o.error = "unknown option " + name;
