@@ -11,6 +11,8 @@
 #   8. the key array's driver per call: usual keys, own keys, own keys and a pad
 #   9. a ghost's frame and its path
 #  10. the score board: games a second from 1, 4 and 16 clients vs the bare check
+#  11. the score board against slow clients: a plain client's answers during
+#      each of slowhttptest's attacks (bench/slow_clients.sh)
 # Steps 3 to 5 run in an Xvfb of their own, 6 and 7 in theirs (their own
 # scripts, bench/present_bench.sh and bench/cpu_bench.sh). Usage: bench/run.sh [--quick]
 # (--quick: fewer repetitions, for checking that everything runs).
@@ -112,5 +114,9 @@ if [[ -x "$build/bench/board_bench" ]]; then
     "$build/bench/board_bench" "$([[ "${1:-}" == "--quick" ]] && echo 50 || echo 400)"
 else
     echo "(built without the board: -DVORLEN_BUILD_BOARD=OFF)"
+fi
+echo "== 11. the score board against slow clients: a plain client's p50 and p99 during each attack"
+if [[ -x "$build/bench/board_bench" ]]; then
+    VORLEN_BENCH_BUILD="$build" "$root/bench/slow_clients.sh" $([[ "${1:-}" == "--quick" ]] && echo --quick)
 fi
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

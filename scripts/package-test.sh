@@ -231,6 +231,9 @@ else
     pass "/usr/bin/vorlen-board loads no Allegro, ALSA, DUMB or X11 library"
 fi
 dpkg-deb -x "$board_deb" "$scratch/board-unpacked"
+example=/usr/share/doc/vorlen-board/examples/nginx.conf
+cmp -s "$example" "$root/packaging/examples/nginx.conf" && pass "$example, as the tree has it" ||
+    fail "$example is missing or differs from packaging/examples/nginx.conf"
 page=$scratch/board-unpacked/usr/share/man/man8/vorlen-board.8.gz
 quiet_check "man -l --warnings vorlen-board.8.gz" \
     sh -c 'LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 "$1" >/dev/null' sh "$page"

@@ -66,8 +66,9 @@ for kind in "${kinds[@]}"; do
         echo "-- $kind, the rules side by side failed:"
         cat "$build/rules.log"
     fi
-    # Debian's cpp-httplib is not built with the sanitizer: what it calls
-    # is let through (board/tests/tsan-suppressions.txt says why).
+    # The tests' HTTP client, Debian's cpp-httplib, is not built with the
+    # sanitizer: what it calls is let through (board/tests/tsan-suppressions.txt
+    # says why).
     if ! (cd "$build/board/tests" &&
         TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/board/tests/tsan-suppressions.txt" \
             bash "$root/scripts/with-postgres.sh" sh -c \

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client_address.h"
+
 static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "  or:  vorlen-board hide ID --database DB [--reason TEXT]\n"
                            "  or:  vorlen-board unhide ID --database DB\n"
@@ -15,18 +17,37 @@ static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "challenge by name.\n"
                            "\n"
                            "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080; port 0 picks\n"
-                           "                       a free port); prints 'vorlen-board: listening on\n"
-                           "                       ADDR:PORT' on standard error when ready\n"
+                           "                       a free port), or unix:PATH for a Unix socket; prints\n"
+                           "                       'vorlen-board: listening on ADDR:PORT' on standard\n"
+                           "                       error when ready\n"
                            "  --database DB        an SQLite file, or a postgresql:// URL (default\n"
                            "                       $STATE_DIRECTORY/board.sqlite when STATE_DIRECTORY is\n"
                            "                       set, else ./board.sqlite)\n"
                            "  --max-body BYTES     the largest upload taken (default 1048576)\n"
                            "  --max-games N        the most games one upload may hold (default 100)\n"
                            "  --rate-limit N       uploads a minute from one address (default 30)\n"
-                           "  --timeout SECONDS    how long one read or write of a connection may wait\n"
-                           "                       (default 10)\n"
-                           "  --workers N          connections served at once (default 8)\n"
-                           "  --queue N            connections waiting for a worker (default 64)\n"
+                           "  --timeout SECONDS    how long a kept-alive connection may wait idle, and\n"
+                           "                       writing an answer may take (default 10)\n"
+                           "  --request-timeout SECONDS\n"
+                           "                       how long a whole request, headers and body, may take\n"
+                           "                       to arrive (default 30)\n"
+                           "  --workers N          threads playing uploaded games again (default 8)\n"
+                           "  --readers N          threads reading the database for pages (default 4)\n"
+                           "  --queue N            requests waiting for the workers, and for the readers;\n"
+                           "                       past them 503 (default 64)\n"
+                           "  --max-connections N  connections open at once; past them 503 (default 4096)\n"
+                           "  --max-connections-per-address N\n"
+                           "                       connections open at once from one client address\n"
+                           "                       (default 16)\n"
+                           "  --max-header-bytes BYTES\n"
+                           "                       the largest request head taken (default 8192)\n"
+                           "  --max-headers N      the most header fields a request may have (default 100)\n"
+                           "  --backlog N          connections the kernel holds before the board takes\n"
+                           "                       them (default 511)\n"
+                           "  --trusted-proxy CIDR a proxy whose X-Forwarded-For names the client (may\n"
+                           "                       be given again; none by default)\n"
+                           "  --external-url URL   the board's address as its players reach it, such as\n"
+                           "                       https://board.example.org/vorlen/, for its links\n"
                            "  --now SECONDS        for tests only: the board's clock stands still at\n"
                            "                       this UTC time (seconds since 1970)\n"
                            "  --help               print this help and exit\n"
@@ -47,6 +68,19 @@ void print_board_help(std::FILE *out)
 void print_board_version(std::FILE *out)
 {
     std::fprintf(out, "vorlen-board %s\n", VORLEN_VERSION);
+}
+
+// http:// or https://, a host, and no query or fragment: links are made
+// by appending paths to it.
+static bool external_url_ok(const std::string &url)
+{
+    const std::size_t scheme = url.rfind("https://", 0) == 0 ? 8 : url.rfind("http://", 0) == 0 ? 7 : 0;
+    if (scheme == 0 || url.size() == scheme || url[scheme] == '/' || url.size() > 1000)
+        return false;
+    for (char c : url)
+        if ((unsigned char)c <= 0x20 || c == '?' || c == '#' || c == '"' || c == '<' || c == '>' || c == 0x7f)
+            return false;
+    return true;
 }
 
 static bool whole_number(const std::string &text, long long low, long long high, long long &value)
@@ -98,8 +132,15 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
         static const char *const WITH_VALUE[] = {"--listen",    "--database",   "--max-body",
                                                  "--max-games", "--rate-limit", "--timeout",
                                                  "--workers",   "--queue",      "--now"};
+        // The HTTP edge's.
+        static const char *const EDGE_WITH_VALUE[] = {
+            "--readers",          "--request-timeout", "--max-connections", "--max-connections-per-address",
+            "--max-header-bytes", "--max-headers",     "--backlog",         "--trusted-proxy",
+            "--external-url"};
         bool known = false;
         for (const char *option : WITH_VALUE)
+            known = known || name == option;
+        for (const char *option : EDGE_WITH_VALUE)
             known = known || name == option;
         if (!known) {
             o.error = "unknown option " + name;
@@ -119,9 +160,14 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
                           std::to_string(high) + ", not '" + value + "'";
             return o.error.empty();
         };
-        if (name == "--listen") {
+        if (name == "--listen" && value.rfind("unix:", 0) == 0) {
+            o.unix_socket = value.substr(5);
+            if (o.unix_socket.empty() || o.unix_socket.size() > 100)
+                o.error = "--listen unix: takes a socket's path of 1 to 100 bytes, not '" + value + "'";
+        } else if (name == "--listen") {
+            o.unix_socket.clear();
             if (!parse_listen(value, o.host, o.port))
-                o.error = "--listen takes ADDR:PORT, not '" + value + "'";
+                o.error = "--listen takes ADDR:PORT or unix:PATH, not '" + value + "'";
         } else if (name == "--database") {
             if (value.empty())
                 o.error = "--database needs a file or a URL";
@@ -144,6 +190,37 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
         } else if (name == "--queue") {
             if (number_in(1, 65536))
                 o.queue = (std::size_t)number;
+        } else if (name == "--readers") {
+            if (number_in(1, 256))
+                o.readers = (std::size_t)number;
+        } else if (name == "--request-timeout") {
+            if (number_in(1, 3600))
+                o.request_timeout_seconds = (int)number;
+        } else if (name == "--max-connections") {
+            if (number_in(1, 1000000))
+                o.max_connections = (std::size_t)number;
+        } else if (name == "--max-connections-per-address") {
+            if (number_in(1, 1000000))
+                o.max_connections_per_address = (std::size_t)number;
+        } else if (name == "--max-header-bytes") {
+            if (number_in(256, 1 << 20))
+                o.max_header_bytes = (std::size_t)number;
+        } else if (name == "--max-headers") {
+            if (number_in(1, 10000))
+                o.max_headers = (std::size_t)number;
+        } else if (name == "--backlog") {
+            if (number_in(1, 65535))
+                o.backlog = (int)number;
+        } else if (name == "--trusted-proxy") {
+            AddressRange range;
+            if (!parse_address_range(value, range))
+                o.error = "--trusted-proxy takes an address or ADDRESS/BITS, not '" + value + "'";
+            o.trusted_proxies.push_back(value);
+        } else if (name == "--external-url") {
+            if (!external_url_ok(value))
+                o.error = "--external-url takes an http:// or https:// URL, not '" + value + "'";
+            else
+                o.external_url = value.back() == '/' ? value : value + "/";
         } else if (name == "--now") {
             if (number_in(0, 253402300799ll)) {
                 o.fixed_clock = true;

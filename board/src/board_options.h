@@ -4,17 +4,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct BoardOptions {
     std::string host = "127.0.0.1";
-    int port = 8080;       // 0: any free port
+    int port = 8080;          // 0: any free port
+    std::string unix_socket;  // --listen unix:PATH: this socket instead of host and port
     std::string database;  // an SQLite file or a postgresql:// URL
     std::size_t max_body = 1u << 20;
     std::size_t max_games = 100;
     double uploads_per_minute = 30;  // per client address
-    int timeout_seconds = 10;        // each read and write of a connection
-    std::size_t workers = 8;
-    std::size_t queue = 64;    // connections waiting for a worker
+    int timeout_seconds = 10;        // an idle kept-alive connection; the writing of an answer
+    std::size_t workers = 8;         // threads playing uploaded games again
+    std::size_t readers = 4;         // threads reading the database for pages and the API
+    std::size_t queue = 64;          // requests waiting for each of those pools
+    // The HTTP edge's own limits.
+    int request_timeout_seconds = 30;  // a whole request, headers and body
+    std::size_t max_connections = 4096;
+    std::size_t max_connections_per_address = 16;
+    std::size_t max_header_bytes = 8192;
+    std::size_t max_headers = 100;
+    int backlog = 511;
+    std::vector<std::string> trusted_proxies;  // CIDRs, checked by parse_board_options
+    std::string external_url;                  // "" or the board's public address, ending in '/'
     bool fixed_clock = false;  // --now: for tests only
     std::int64_t now = 0;
     bool help = false, version = false;

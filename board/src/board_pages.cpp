@@ -116,7 +116,7 @@ std::string score_histogram_svg(const std::vector<std::int32_t> &sorted_scores)
     return svg + part + "</svg>\n";
 }
 
-static std::string table_html(const std::vector<TableRow> &rows)
+static std::string table_html(const std::vector<TableRow> &rows, const std::string &links)
 {
     std::string out =
         "<table id=\"day-table\">\n<thead><tr><th class=\"num\">#</th><th>Name</th>"
@@ -126,13 +126,15 @@ static std::string table_html(const std::vector<TableRow> &rows)
         out += "<tr class=\"entry\"><td class=\"rank\">" + std::to_string(row.rank) +
                "</td><td class=\"name\">" + html_escape(row.name) + "</td><td class=\"score\">" +
                std::to_string(row.score) + "</td><td class=\"time\"><time datetime=\"" + when + "\">" +
-               when.substr(11, 5) + "</time></td><td class=\"replay\"><a href=\"/api/v1/games/" +
+               when.substr(11, 5) + "</time></td><td class=\"replay\"><a href=\"" +
+               html_escape(links) + "/api/v1/games/" +
                html_escape(row.id) + ".vrp\" download title=\"" + html_escape(row.id) + ".vrp\">replay</a></td></tr>\n";
     }
     return out + "</tbody>\n</table>\n";
 }
 
-Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url)
+Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url,
+                           const std::string &links)
 {
     // Every read first: a page is drawn whole or not at all.
     const Read<std::vector<TableRow>> table = storage.day_table(day, TABLE_ROWS);
@@ -148,8 +150,8 @@ Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, cons
     const std::string day_text = challenge_day_text(day);
     std::string out = page_start("vorlen daily challenge " + day_text);
     out += "<header>\n<h1>vorlen daily challenge</h1>\n<p>" + day_text + (today ? " (today, UTC)" : "") +
-           (today ? "" : " &middot; <a href=\"/\">today's table</a>") + "</p>\n</header>\n<main>\n";
-    out += "<h2>Table</h2>\n" + table_html(rows);
+           (today ? "" : " &middot; <a href=\"" + html_escape(links) + "/\">today's table</a>") + "</p>\n</header>\n<main>\n";
+    out += "<h2>Table</h2>\n" + table_html(rows, links);
     if (rows.empty())
         out += "<p class=\"empty\">No game has been sent for this day yet.</p>\n";
     out += "<p class=\"note\">Names are claims, not accounts: anyone may send a game under any name. "
@@ -163,7 +165,9 @@ Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, cons
         "<p>Play the daily challenge (<code>vorlen --daily</code>); when time runs out the game keeps it in "
         "<code>~/.local/share/vorlen/daily/YYYY-MM-DD.vrp</code>. Today's and yesterday's games are "
         "taken; the board plays each game again and ranks it only when it ends as recorded.</p>\n"
-        "<form method=\"post\" action=\"/upload\" enctype=\"multipart/form-data\">\n"
+        "<form method=\"post\" action=\"" +
+        html_escape(links) +
+        "/upload\" enctype=\"multipart/form-data\">\n"
         "<label>Replay file <input type=\"file\" name=\"replay\" accept=\".vrp\" required></label>\n"
         "<button type=\"submit\">Send</button>\n</form>\n"
         "<p>Or from a terminal:</p>\n<pre>curl --data-binary @$HOME/.local/share/vorlen/daily/" +
@@ -173,7 +177,7 @@ Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, cons
         if (other == day)
             continue;  // the day on show is not one to go to
         const std::string text = challenge_day_text(other);
-        days += "<li><a href=\"/days/" + text + "\">" + text + "</a></li>\n";
+        days += "<li><a href=\"" + html_escape(links) + "/days/" + text + "\">" + text + "</a></li>\n";
     }
     out += std::string("<nav>\n<h2>") + (today ? "Earlier days" : "Other days") + "</h2>\n" +
            (days.empty() ? "<p class=\"note\">No other day has games yet.</p>\n"
@@ -184,7 +188,7 @@ Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, cons
     return page;
 }
 
-std::string upload_page(const UploadVerdict &verdict)
+std::string upload_page(const UploadVerdict &verdict, const std::string &links)
 {
     std::string out = page_start("vorlen daily challenge: your games");
     out += "<h1>Your games</h1>\n";
@@ -195,19 +199,20 @@ std::string upload_page(const UploadVerdict &verdict)
         for (const GameVerdict &g : verdict.games) {
             if (g.accepted)
                 out += "<li class=\"accepted\">Taken: score " + std::to_string(g.score) + ", place " +
-                       std::to_string(g.rank) + " on <a href=\"/days/" + challenge_day_text(g.day) + "\">" +
+                       std::to_string(g.rank) + " on <a href=\"" + html_escape(links) + "/days/" + challenge_day_text(g.day) + "\">" +
                        challenge_day_text(g.day) + "</a>.</li>\n";
             else
                 out += "<li class=\"refused\">Not taken: " + html_escape(g.reason) + ".</li>\n";
         }
         out += "</ol>\n";
     }
-    out += "<p><a href=\"/\">Back to today's table</a></p>\n";
+    out += "<p><a href=\"" + html_escape(links) + "/\">Back to today's table</a></p>\n";
     return out + PAGE_END;
 }
 
-std::string message_page(const std::string &title, const std::string &sentence)
+std::string message_page(const std::string &title, const std::string &sentence, const std::string &links)
 {
     return page_start("vorlen daily challenge: " + title) + "<h1>" + html_escape(title) + "</h1>\n<p>" +
-           html_escape(sentence) + "</p>\n<p><a href=\"/\">Back to today's table</a></p>\n" + PAGE_END;
+           html_escape(sentence) + "</p>\n<p><a href=\"" + html_escape(links) + "/\">Back to today's table</a></p>\n" +
+           PAGE_END;
 }

@@ -18,16 +18,22 @@ extern const char CANNOT_READ[];
 // not `ok` when the database could not be read.
 Read<std::string> day_json(Storage &storage, std::uint32_t day);
 
+// Every link of a page is LINKS followed by the path from the board's
+// root: "" keeps them relative to the host ("/days/..."), and a board
+// behind a proxy under a sub-path gives its public address without the
+// last '/' ("https://board.example.org/vorlen").
+
 // The page of DAY's table; `today` marks it as today's, `base_url` (e.g.
 // "http://host:8080") goes into the curl example. Not `ok` when the
 // database could not be read.
-Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url);
+Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, const std::string &base_url,
+                           const std::string &links = "");
 
 // The page answering an upload through the form.
-std::string upload_page(const UploadVerdict &verdict);
+std::string upload_page(const UploadVerdict &verdict, const std::string &links = "");
 
 // A page holding one sentence (errors of the page's routes).
-std::string message_page(const std::string &title, const std::string &sentence);
+std::string message_page(const std::string &title, const std::string &sentence, const std::string &links = "");
 
 // "YYYY-MM-DDTHH:MM:SSZ" of a UTC moment.
 std::string iso_utc(std::int64_t seconds);

@@ -143,6 +143,13 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
     const AddResult added = storage.add_game(kept);
     if (added.outcome == AddOutcome::DUPLICATE) {
         verdict.reason = "this game was already sent";
+        // Its id and rank again, for a sender who lost the first answer.
+        KeptGame before;
+        if (storage.find_game(kept.play_key, before)) {
+            verdict.id = before.id;
+            verdict.day = before.day;
+            verdict.rank = rank_of(storage, before.day, before.name);
+        }
     } else if (added.outcome == AddOutcome::FAILED) {
         std::fprintf(stderr, "<3>vorlen-board: cannot keep a game: %s\n", added.problem.c_str());
         verdict.reason = CANNOT_KEEP;
@@ -212,7 +219,9 @@ std::string upload_json(const UploadVerdict &verdict)
                        ", \"score\": " + std::to_string(g.score) + ", \"rank\": " + std::to_string(g.rank) +
                        "}";
             else
-                out += ", \"accepted\": false, \"reason\": " + json_string(g.reason) + "}";
+                out += ", \"accepted\": false, \"reason\": " + json_string(g.reason) +
+                       (g.id.empty() ? "" : ", \"id\": " + json_string(g.id) + ", \"rank\": " + std::to_string(g.rank)) +
+                       "}";
         }
         out += "]";
     }

@@ -17,7 +17,7 @@ struct IntakeLimits {
 struct GameVerdict {
     bool accepted = false;
     std::string reason;  // a refusal's sentence
-    std::string id;
+    std::string id;      // also, with `day` and `rank`, of the game kept before when it was already sent
     std::uint32_t day = 0;
     std::int32_t score = 0;
     std::int32_t rank = 0;  // the name's place in the day's table right after

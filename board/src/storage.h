@@ -53,6 +53,14 @@ struct Read {
     std::string problem;
 };
 
+// What is known of a kept game by its play key, for the answer to a game
+// sent again.
+struct KeptGame {
+    std::string id;
+    std::uint32_t day = 0;
+    std::string name;
+};
+
 // One line of a day's table: each name's best game, best first; equal
 // scores in the order the board took them (its clock, then its arrival
 // order), never by the start time the file claims.
@@ -108,6 +116,9 @@ public:
     virtual Read<std::vector<std::string>> day_names(std::uint32_t day) = 0;
     // The replay file of the game with this id.
     virtual Read<KeptReplay> game_replay(const std::string &id) = 0;
+    // The kept game of this play key: true and KEPT filled in, or false when
+    // there is none, it is hidden, or the database cannot say.
+    virtual bool find_game(const std::string &play_key, KeptGame &kept) = 0;
     // How many games are kept in all, hidden ones too (tests and the log).
     virtual std::uint64_t game_count() = 0;
     // "" when a read of the games succeeds now, else why not.

@@ -389,6 +389,18 @@ public:
         return read;
     }
 
+    bool find_game(const std::string &play_key, KeptGame &kept) override
+    {
+        Read<bool> read;
+        Result res = query("SELECT id, day, name FROM games WHERE play_key = $1 AND hidden_at IS NULL", {play_key}, read);
+        if (!res || PQntuples(res.get()) != 1)
+            return false;
+        kept.id = PQgetvalue(res.get(), 0, 0);
+        kept.day = static_cast<std::uint32_t>(std::stoul(PQgetvalue(res.get(), 0, 1)));
+        kept.name = PQgetvalue(res.get(), 0, 2);
+        return true;
+    }
+
     std::uint64_t game_count() override
     {
         Read<bool> read;

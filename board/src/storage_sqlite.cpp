@@ -249,6 +249,21 @@ public:
         return read;
     }
 
+    bool find_game(const std::string &play_key, KeptGame &kept) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Statement query(db_, "SELECT id, day, name FROM games WHERE play_key = ?1 AND hidden_at IS NULL");
+        if (!query.stmt)
+            return false;
+        sqlite3_bind_text(query.stmt, 1, play_key.data(), (int)play_key.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(query.stmt) != SQLITE_ROW)
+            return false;
+        kept.id = column_text(query.stmt, 0);
+        kept.day = (std::uint32_t)sqlite3_column_int64(query.stmt, 1);
+        kept.name = column_text(query.stmt, 2);
+        return true;
+    }
+
     std::uint64_t game_count() override
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -12,25 +12,27 @@ WorkerPool::~WorkerPool()
     shutdown();
 }
 
-void WorkerPool::enqueue(std::function<void()> task)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    has_room_.wait(lock, [this] { return tasks_.size() < waiting_ || stopping_; });
-    tasks_.push_back(std::move(task));
-    has_task_.notify_one();
-}
-
-// Runs what is queued, then ends the threads.
-void WorkerPool::shutdown()
+bool WorkerPool::try_run(std::function<void()> task)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_ && threads_.empty())
-            return;
+        if (stopping_ || tasks_.size() >= waiting_)
+            return false;
+        tasks_.push_back(std::move(task));
+    }
+    has_task_.notify_one();
+    return true;
+}
+
+void WorkerPool::shutdown()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        dropped.swap(tasks_);
     }
     has_task_.notify_all();
-    has_room_.notify_all();
     for (std::thread &thread : threads_)
         thread.join();
     threads_.clear();
@@ -43,11 +45,10 @@ void WorkerPool::work()
         {
             std::unique_lock<std::mutex> lock(mutex_);
             has_task_.wait(lock, [this] { return !tasks_.empty() || stopping_; });
-            if (tasks_.empty())
+            if (stopping_)
                 return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
-            has_room_.notify_one();
         }
         task();
     }

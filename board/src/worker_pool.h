@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The server's connections are served by a fixed number of threads, with
-// at most `waiting` more connections queued for them. When the queue is
-// full the accepting thread waits, so further connections stay in the
-// kernel's listen queue instead of costing the board memory and threads.
-#include <httplib.h>
-
+// A fixed number of threads running what the HTTP side hands them, with at
+// most `waiting` tasks queued. A task that finds the queue full is refused
+// at once (the request is answered 503), so a flood costs the board
+// neither memory nor a thread that waits.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,12 +11,16 @@
 #include <thread>
 #include <vector>
 
-class WorkerPool : public httplib::TaskQueue {
+class WorkerPool {
 public:
     WorkerPool(std::size_t workers, std::size_t waiting);
-    ~WorkerPool() override;
-    void enqueue(std::function<void()> task) override;
-    void shutdown() override;
+    ~WorkerPool();
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
+    // False when `waiting` tasks are queued already (or the pool stopped).
+    bool try_run(std::function<void()> task);
+    // Drops what is queued, lets the running tasks end, ends the threads.
+    void shutdown();
 
 private:
     void work();
@@ -26,7 +28,6 @@ private:
     bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable has_task_;
-    std::condition_variable has_room_;
     std::deque<std::function<void()>> tasks_;
     std::vector<std::thread> threads_;
 };

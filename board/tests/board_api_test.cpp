@@ -27,6 +27,14 @@ std::string refused(const std::string &reason)
     return "{\"games\": [{\"game\": 1, \"accepted\": false, \"reason\": \"" + reason + "\"}]}\n";
 }
 
+// A game sent again: its sentence, and the id and rank of the one kept.
+std::string already_sent(int number, const std::string &id, int rank)
+{
+    return "{\"game\": " + std::to_string(number) +
+           ", \"accepted\": false, \"reason\": \"this game was already sent\", \"id\": \"" + id +
+           "\", \"rank\": " + std::to_string(rank) + "}";
+}
+
 std::string accepted_entry(int number, const std::string &id, std::uint32_t day, std::int32_t score, int rank)
 {
     return "{\"game\": " + std::to_string(number) + ", \"accepted\": true, \"id\": \"" + id +
@@ -228,27 +236,28 @@ TEST_P(BoardApi, TakesAPlayOnceWhoeverSendsItAndGivesBackItsReplay)
         const char *what;
         std::string file;
         int status;
-        std::string body_start;
+        std::string body;  // "" when not known before
     };
     const std::vector<Case> cases = {
-        {"the same file again", replay_bytes({game}), 422, refused("this game was already sent")},
+        {"the same file again", replay_bytes({game}), 422, "{\"games\": [" + already_sent(1, id, 1) + "]}\n"},
         {"the same play under another name", replay_bytes({renamed}), 422,
-         refused("this game was already sent")},
+         "{\"games\": [" + already_sent(1, id, 1) + "]}\n"},
         {"a new play then the same one twice", replay_bytes({other, renamed, other}), 201, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         answer = post_games(c.file);
         EXPECT_EQ(answer.status, c.status);
-        if (!c.body_start.empty()) {
-            EXPECT_EQ(answer.body, c.body_start);
+        if (!c.body.empty()) {
+            EXPECT_EQ(answer.body, c.body);
         }
     }
-    EXPECT_NE(
-        answer.body.find("{\"game\": 2, \"accepted\": false, \"reason\": \"this game was already sent\"}, "
-                         "{\"game\": 3, \"accepted\": false, \"reason\": \"this game was already sent\"}"),
-        std::string::npos)
-        << answer.body;
+    // The second name's rank is where its one game stands against the first's.
+    const std::string other_id = id_in(answer.body);
+    const int first_rank = game.score >= other.score ? 1 : 2;
+    EXPECT_EQ(answer.body, "{\"games\": [" + accepted_entry(1, other_id, TODAY, other.score, 3 - first_rank) + ", " +
+                               already_sent(2, id, first_rank) + ", " + already_sent(3, other_id, 3 - first_rank) +
+                               "]}\n");
     EXPECT_EQ(open_database()->game_count(), 2u);
 
     // The kept replay: one game of version 3, the game as it was sent.

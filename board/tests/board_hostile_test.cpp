@@ -3,62 +3,13 @@
 // too many games, floods from one address, senders that stall or hang up.
 // Afterwards it still answers, and its database holds exactly the games
 // it said it took.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "board_fixture.h"
 #include "daily_games.h"
+#include "raw_connection.h"
 
 namespace {
 
 constexpr std::uint32_t TODAY = 20261216;
-
-// A raw loopback connection to the board, for requests no client library
-// would send.
-class RawConnection {
-public:
-    explicit RawConnection(int port)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons((std::uint16_t)port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~RawConnection()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    bool send_text(const std::string &text)
-    {
-        return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t)text.size();
-    }
-    // True when the board has closed the connection within WAIT_MS (what
-    // it sent before closing is read and dropped).
-    bool closed_by_board(int wait_ms)
-    {
-        pollfd p{fd_, POLLIN, 0};
-        char buffer[4096];
-        while (poll(&p, 1, wait_ms) == 1) {
-            const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 std::string multipart_upload_status(httplib::Client client, const std::string &bytes,
                                     std::string *body = nullptr)
@@ -135,11 +86,11 @@ TEST_P(BoardHostile, LimitsUploadsPerAddressButStillAnswersReading)
     EXPECT_EQ(open_database()->game_count(), 0u);
 }
 
-// A sender that stalls holds its connection only until the read timeout;
-// meanwhile the other workers answer.
+// A sender that stalls holds its connection only until the request's
+// deadline; meanwhile the others are answered.
 TEST_P(BoardHostile, ClosesAStalledSenderWhileAnsweringOthers)
 {
-    start_board(board_time(TODAY), {"--timeout", "1", "--workers", "4"});
+    start_board(board_time(TODAY), {"--request-timeout", "1", "--workers", "4"});
     RawConnection stalled_headers(board_->port()), stalled_body(board_->port());
     ASSERT_TRUE(stalled_headers.ok() && stalled_body.ok());
     ASSERT_TRUE(stalled_headers.send_text("POST /api/v1/games HTTP/1.1\r\nHost: x\r\nContent-Le"));

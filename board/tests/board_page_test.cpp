@@ -103,9 +103,10 @@ TEST_P(BoardPage, TheFormTakesAGameAsTheApiDoes)
     EXPECT_NE(result->body.find("<a href=\"/\">"), std::string::npos);
     const std::string html = get("/").body;
     EXPECT_NE(html.find("<td class=\"name\">&lt;i&gt;form&lt;/i&gt;</td>"), std::string::npos);
-    EXPECT_EQ(
-        post_games(replay_bytes({game})).body,
-        "{\"games\": [{\"game\": 1, \"accepted\": false, \"reason\": \"this game was already sent\"}]}\n");
+    const std::string again = post_games(replay_bytes({game})).body;
+    EXPECT_EQ(again.substr(0, 89),
+              "{\"games\": [{\"game\": 1, \"accepted\": false, \"reason\": \"this game was already sent\", \"id\": \"");
+    EXPECT_EQ(again.substr(105), "\", \"rank\": 1}]}\n");
 }
 
 BOARD_TEST_ON_EACH_DATABASE(BoardPage);

@@ -46,14 +46,16 @@ BoardProcess::BoardProcess(const std::vector<std::string> &arguments)
         }
         close(read_end);
     });
-    const std::string ready = "vorlen-board: listening on 127.0.0.1:";
+    const std::string ready = "vorlen-board: listening on ", loopback = "127.0.0.1:";
     for (int waited = 0; waited < START_WAIT_MS && pid_ > 0; waited += 10) {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             const std::size_t at = log_.find(ready);
             const std::size_t end = at == std::string::npos ? at : log_.find('\n', at);
             if (end != std::string::npos) {
-                port_ = std::atoi(log_.c_str() + at + ready.size());
+                ready_ = true;
+                if (log_.compare(at + ready.size(), loopback.size(), loopback) == 0)
+                    port_ = std::atoi(log_.c_str() + at + ready.size() + loopback.size());
                 return;
             }
         }
@@ -74,6 +76,17 @@ std::string BoardProcess::log()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return log_;
+}
+
+bool BoardProcess::logged(const std::string &text, int wait_ms)
+{
+    for (int waited = 0;; waited += 10) {
+        if (log().find(text) != std::string::npos)
+            return true;
+        if (waited >= wait_ms)
+            return false;
+        usleep(10000);
+    }
 }
 
 int BoardProcess::stop()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A real vorlen-board process for a test: started on a loopback port the
-// system picks (--listen 127.0.0.1:0), its port read from the line it
-// prints when ready, its standard error kept, ended by SIGTERM.
+// system picks (--listen 127.0.0.1:0, unless the arguments listen
+// elsewhere), its port read from the line it prints when ready, its
+// standard error kept, ended by SIGTERM.
 #include <sys/types.h>
 
 #include <mutex>
@@ -19,16 +20,22 @@ public:
     BoardProcess(const BoardProcess &) = delete;
     BoardProcess &operator=(const BoardProcess &) = delete;
 
-    bool ok() const { return port_ > 0; }
-    int port() const { return port_; }
+    bool ok() const { return ready_; }
+    int port() const { return port_; }  // 0 when it listens on no loopback port
+    pid_t pid() const { return pid_; }
     // What it printed on standard error so far.
     std::string log();
+    // Whether its standard error holds TEXT, waiting up to WAIT_MS for it
+    // (a line is written as the answer goes out, and read from the pipe a
+    // moment later).
+    bool logged(const std::string &text, int wait_ms = 30000);
     // SIGTERM, then its exit status (-1 when it did not end by itself).
     int stop();
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    bool ready_ = false;
     int status_ = -1;
     std::mutex mutex_;
     std::string log_;

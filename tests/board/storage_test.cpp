@@ -40,6 +40,14 @@ TEST_P(StorageTest, KeepsAGameOnceAndItsReplayByteForByte) {
     again.score = 99;
     EXPECT_EQ(storage_->add_game(again).outcome, AddOutcome::DUPLICATE);
     EXPECT_EQ(storage_->game_count(), 1u);
+    // Found by its play key as it was first kept, for the answer to the sender.
+    KeptGame found;
+    ASSERT_TRUE(storage_->find_game(again.play_key, found));
+    EXPECT_EQ(found.id, added.id);
+    EXPECT_EQ(found.day, DAY);
+    EXPECT_EQ(found.name, "ada");
+    EXPECT_FALSE(storage_->find_game(game(2, DAY, "ada", 40, NOON, NOON).play_key, found));
+    EXPECT_FALSE(storage_->find_game("' OR '1'='1", found));
     ASSERT_EQ(storage_->day_table(DAY, 10).value.size(), 1u);
     EXPECT_EQ(storage_->day_table(DAY, 10).value[0].name, "ada");
 

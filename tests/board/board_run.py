@@ -1,0 +1,73 @@
+# SPDX-License-Identifier: MIT
+"""A real vorlen-board for the Python tests and benchmarks: started on a
+free loopback port, its log kept in a file, stopped whatever happens."""
+import os
+import re
+import signal
+import socket
+import subprocess
+import time
+
+NOW = 1797422400  # 2026-12-16 12:00:00 UTC, the boards' clock
+DAY = "2026-12-16"
+
+
+class Board:
+    def __init__(self, program, folder, *options, name="board"):
+        self.log_path = os.path.join(folder, f"{name}.log")
+        self._log = open(self.log_path, "w+b")
+        self.process = subprocess.Popen(
+            [program, "--listen", "127.0.0.1:0", "--database", os.path.join(folder, f"{name}.sqlite"),
+             "--now", str(NOW), *options],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
+        self.port = None
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and self.process.poll() is None:
+            found = re.search(r"vorlen-board: listening on 127\.0\.0\.1:(\d+)", self.log())
+            if found:
+                self.port = int(found.group(1))
+                return
+            time.sleep(0.05)
+        self.stop()
+        raise RuntimeError("the board did not start:\n" + self.log())
+
+    def log(self):
+        with open(self.log_path, "rb") as log:
+            return log.read().decode(errors="replace")
+
+    def stop(self):
+        """SIGTERM, then its exit status (-9 when it had to be killed)."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._log.close()
+        return self.process.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+
+def free_port():
+    """A loopback port nothing listens on right now."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def make_games(maker, folder, count, names=1):
+    """COUNT valid games of DAY, one file each; (file's bytes, name, score) each."""
+    subprocess.run([maker, DAY, str(count), str(names), str(NOW - 7200), folder], check=True)
+    games = []
+    with open(os.path.join(folder, "games.tsv"), encoding="utf-8") as listing:
+        for line in listing:
+            file, name, score, _ = line.rstrip("\n").split("\t")
+            with open(os.path.join(folder, file), "rb") as f:
+                games.append((f.read(), name, int(score)))
+    return games
