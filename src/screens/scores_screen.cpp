@@ -8,6 +8,7 @@
 #include "core/flags.h"
 #include "core/resources.h"
 #include "rules/daily_challenge.h"
+#include "screens/board_day_page.h"
 #include "scores/scores_file.h"
 
 namespace {
@@ -71,6 +72,7 @@ void ScoresScreen::enter()
     shown.closed = false;
     shown.playback = false;
     scores_requested = false;
+    ask_board_day_page();
     set_latches();
 }
 
@@ -94,9 +96,15 @@ static bool fresh_press(int scancode, bool &latch)
     return fresh;
 }
 
+// The board's page, when there is one, comes after the kept tables.
+static bool on_board_page()
+{
+    return shown.table >= shown.scores.tables.size();
+}
+
 static std::size_t rows_shown()
 {
-    return shown.scores.tables[shown.table].entries.size();
+    return on_board_page() ? 0 : shown.scores.tables[shown.table].entries.size();
 }
 
 void ScoresScreen::update()
@@ -107,7 +115,7 @@ void ScoresScreen::update()
         shown.closed = true;
         return;
     }
-    const std::size_t tables = shown.scores.tables.size();
+    const std::size_t tables = shown.scores.tables.size() + (board_day_page_offered() ? 1 : 0);
     if (fresh_press(KEY_UP, shown.up_latch) && shown.row > 0)
         --shown.row;
     if (fresh_press(KEY_DOWN, shown.down_latch) && shown.row + 1 < rows_shown())
@@ -137,6 +145,12 @@ static void centred(const char *text, int y)
 void ScoresScreen::draw()
 {
     blit(background_bmp, back_buffer, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
+    if (on_board_page()) {
+        draw_board_day_page();
+        centred("LEFT, RIGHT: other tables", SCORES_FOOTER_Y - SCORES_ROW_STEP);
+        centred("ESC: back", SCORES_FOOTER_Y);
+        return;
+    }
     const ScoreTable &table = shown.scores.tables[shown.table];
     // The heading as the controls card has its own.
     const std::string heading = " " + table_name(table.key) + " ";
@@ -155,7 +169,7 @@ void ScoresScreen::draw()
     }
     if (!keeping)
         centred("set keep-scores = yes to keep scores", SCORES_HINT_Y);
-    if (shown.scores.tables.size() > 1)
+    if (shown.scores.tables.size() > 1 || board_day_page_offered())
         centred("LEFT, RIGHT: other tables", SCORES_FOOTER_Y - SCORES_ROW_STEP);
     centred(table.entries.empty() ? "ESC: back" : "SPACE: watch  ESC: back", SCORES_FOOTER_Y);
 }
