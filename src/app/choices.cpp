@@ -57,7 +57,7 @@ static bool is_date(const char *text)
 
 bool is_board_url(const char *text)
 {
-    if (*text == '\0')
+    if (*text == '\0' || std::strcmp(text, "none") == 0)
         return true;
     for (const char *scheme : {"http://", "https://"}) {
         const std::size_t n = std::strlen(scheme);
@@ -361,7 +361,7 @@ static std::vector<Choice> make_table()
                                "send each daily game whose time ran out to this score board");
     board.valid = is_board_url;
     board.value_name = "URL";
-    board.allowed = "an http:// or https:// address, or nothing for none";
+    board.allowed = "an http:// or https:// address, or none";
     board.default_words = "none";
     board.help_says_default = true;
     also_option(board, "send each daily game whose time ran out to the score board at URL",

@@ -122,8 +122,8 @@ std::string default_text(const Choice &row);
 // row says so, its default.
 std::string setting_help(const Choice &row);
 
-// A board's address as the board settings take it: empty (none), or
-// http:// or https:// and a host.
+// A board's address as the board settings take it: empty or "none" (no
+// board), or http:// or https:// and a host.
 bool is_board_url(const char *text);
 
 // The scale as the player reads it ("3", "auto").

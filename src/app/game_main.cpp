@@ -46,6 +46,8 @@ static Settings chosen_settings(const CommandLine &cl)
     settings.player_name = NAME_NOT_CHOSEN;
     read_settings_file(settings_path(), settings, stderr);
     apply_command_line(cl, settings);
+    if (settings.board_url == "none")
+        settings.board_url.clear();
     // Only a recording keeps the name (--record, a daily run, the scores): a
     // run that records nothing never looks the player up.
     if (settings.player_name == NAME_NOT_CHOSEN)

@@ -160,7 +160,11 @@ static void check_combination(CommandLine &cl, bool gave_game, int replays_named
 {
     if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
         return;
-    if (replays_named > 1)
+    if (cl.mode == RunMode::SEND_DAILY &&
+        (records_named || ghosts_named || dailies_named || seeds_named || replays_named || gave_game))
+        cl.error = "--send-daily cannot be combined with --record, --ghost, --daily, --seed, --replay or "
+                   "--check-replay";
+    else if (replays_named > 1)
         cl.error = "--replay and --check-replay take one file, once";
     else if (records_named > 1)
         cl.error = "--record takes one file, once";
@@ -182,10 +186,6 @@ static void check_combination(CommandLine &cl, bool gave_game, int replays_named
         cl.error = "--daily cannot be combined with --replay or --check-replay";
     else if (seeds_named && cl.mode != RunMode::PLAY)
         cl.error = "--seed cannot be combined with --replay or --check-replay";
-    else if (cl.mode == RunMode::SEND_DAILY &&
-             (records_named || ghosts_named || dailies_named || seeds_named || replays_named))
-        cl.error = "--send-daily cannot be combined with --record, --ghost, --daily, --seed, --replay or "
-                   "--check-replay";
 }
 
 // getopt's word for a long option that abbreviates several, as glibc's own

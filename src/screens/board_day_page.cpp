@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "core/resources.h"
-#include "screens/scores_screen.h"
 
 static void (*ask_for_day)() = nullptr;
 static BoardDayLines (*look_at_day)() = nullptr;
@@ -44,21 +43,21 @@ std::string board_row_text(long long rank, long long score, const std::string &n
     return row;
 }
 
-void draw_board_day_page()
+void draw_board_day_page(int heading_y, int first_row_y, int row_step, int row_x)
 {
     if (!look_at_day)
         return;
     const BoardDayLines lines = look_at_day();
-    textout_centre_ex(back_buffer, game_font, lines.heading.c_str(), SCREEN_W_PX / 2, SCORES_HEADING_Y, black,
+    textout_centre_ex(back_buffer, game_font, lines.heading.c_str(), SCREEN_W_PX / 2, heading_y, black,
                       white);
     if (!lines.note.empty())
-        textout_centre_ex(back_buffer, game_font, lines.note.c_str(), SCREEN_W_PX / 2, SCORES_FIRST_ROW_Y, white,
+        textout_centre_ex(back_buffer, game_font, lines.note.c_str(), SCREEN_W_PX / 2, first_row_y, white,
                           -1);
     for (std::size_t i = 0; i < lines.rows.size(); ++i) {
-        const int y = SCORES_FIRST_ROW_Y + (int)i * SCORES_ROW_STEP;
+        const int y = first_row_y + (int)i * row_step;
         if ((int)i == lines.own_row)
-            textout_ex(back_buffer, game_font, lines.rows[i].c_str(), SCORES_ROW_X, y, black, white);
+            textout_ex(back_buffer, game_font, lines.rows[i].c_str(), row_x, y, black, white);
         else
-            textout_ex(back_buffer, game_font, lines.rows[i].c_str(), SCORES_ROW_X, y, white, -1);
+            textout_ex(back_buffer, game_font, lines.rows[i].c_str(), row_x, y, white, -1);
     }
 }

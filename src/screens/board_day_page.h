@@ -20,8 +20,9 @@ void offer_board_day_page(void (*ask)(), BoardDayLines (*look)());
 bool board_day_page_offered();
 void ask_board_day_page();
 
-// The page drawn into back_buffer below the scores' heading line.
-void draw_board_day_page();
+// The page drawn into back_buffer where the scores screen puts its heading
+// and rows.
+void draw_board_day_page(int heading_y, int first_row_y, int row_step, int row_x);
 
 // A row as the page writes it: rank, score and name (cut to fit).
 std::string board_row_text(long long rank, long long score, const std::string &name);

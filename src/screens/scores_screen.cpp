@@ -146,7 +146,7 @@ void ScoresScreen::draw()
 {
     blit(background_bmp, back_buffer, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
     if (on_board_page()) {
-        draw_board_day_page();
+        draw_board_day_page(SCORES_HEADING_Y, SCORES_FIRST_ROW_Y, SCORES_ROW_STEP, SCORES_ROW_X);
         centred("LEFT, RIGHT: other tables", SCORES_FOOTER_Y - SCORES_ROW_STEP);
         centred("ESC: back", SCORES_FOOTER_Y);
         return;
