@@ -26,6 +26,7 @@ class Worker {
 public:
     void start()
     {
+        ending_ = false;
         // Signals are the main thread's (exit_requests.h): this thread
         // inherits a mask that blocks them all.
         sigset_t all, old;
