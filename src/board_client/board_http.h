@@ -11,8 +11,10 @@
 struct BoardLink {
     std::string url;      // http:// or https://, without a trailing '/'
     std::string ca_file;  // certificates an https:// board's must chain to; empty: the system's
-    long connect_timeout_ms = 5000;
-    long total_timeout_ms = 20000;
+    // A board far away or busy may take a while; the game never waits for
+    // it, so these only bound how long a thread holds on.
+    long connect_timeout_ms = 10000;
+    long total_timeout_ms = 60000;
     // Set, the request in flight ends at once (the run is ending).
     const std::atomic<bool> *stop = nullptr;
     // Set, no request goes on past it, however many are made.

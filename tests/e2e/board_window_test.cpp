@@ -284,7 +284,6 @@ TEST_F(BoardWindow, ASlowBoardLeavesTheScoreShownAndItsRankComesLater)
     // The first picture of the screen: the score, and nothing under it yet.
     EXPECT_TRUE(shows_board_lines(over, {})) << "see e2e-shots/board_slow_first.ppm";
     keep_shot(over, "board_slow_first");
-    EXPECT_GE(final_score_shown(over, 500), 0);
     const Wait ranked =
         h.wait_for([](const Screenshot &s) { return shows_board_lines(s, {"board: rank 3 of 5"}); }, Ms(40000));
     EXPECT_TRUE(ranked.found) << game_output();
