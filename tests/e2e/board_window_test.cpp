@@ -370,6 +370,54 @@ TEST_F(BoardWindow, WithBoardGhostTheGhostIsTheBoardsBestGame)
     leave();
 }
 
+// Without a board the run opens no internet socket, starts no thread of
+// the board's and leaves the network library uninitialised (OpenSSL's
+// configuration, which libcurl's start reads, stays unread); with one and
+// a game waiting, it connects at the start.
+TEST_F(BoardWindow, WithoutABoardNothingOfTheNetworkStarts)
+{
+    auto board = board_on(h.scratch() + "/board.sqlite");
+    ASSERT_TRUE(board->ok()) << board->log();
+    struct Traced {
+        std::string text;
+        std::size_t threads = 0;
+    };
+    auto run = [&](const std::vector<std::string> &args, const std::string &name) {
+        const std::string trace = h.scratch() + "/" + name + ".trace";
+        GameOptions o;
+        o.program = "/usr/bin/strace";
+        o.args = {"-f", "-qq", "-e", "trace=socket,connect,clone,clone3,open,openat", "-o", trace, game_path()};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        EXPECT_TRUE(h.start_game(o)) << game_output();
+        EXPECT_TRUE(h.wait_for(shows_intro, STEP_LIMIT).found) << game_output();
+        EXPECT_TRUE(press_until(h, "space", shows_title, STEP_LIMIT, Ms(100))) << game_output();
+        // Long enough for a start's sending to have begun.
+        std::this_thread::sleep_for(Ms(1000));
+        const auto deadline = Clock::now() + STEP_LIMIT;
+        while (h.game_running() && Clock::now() < deadline) {
+            h.hold_key("Escape");
+            std::this_thread::sleep_for(Ms(500));
+        }
+        EXPECT_TRUE(h.wait_exit(STEP_LIMIT).exited_with(0)) << game_output();
+        Traced t;
+        t.text = read_file(trace);
+        t.threads = count_of(t.text, " clone(") + count_of(t.text, " clone3(");
+        return t;
+    };
+    const Traced plain = run({"--window", "--daily"}, "plain");
+    ASSERT_NE(plain.text.find("bmp/title.bmp"), std::string::npos) << "strace saw nothing";
+    EXPECT_EQ(plain.text.find("AF_INET"), std::string::npos) << plain.text;
+    EXPECT_EQ(plain.text.find("openssl.cnf"), std::string::npos) << plain.text;
+
+    ASSERT_EQ(system(("mkdir -p '" + home() + "/.local/share/vorlen'").c_str()), 0);
+    ASSERT_TRUE(write_file(waiting(), replay_bytes({daily_game(DAY, "ada", 4, board_time(DAY, 9))})));
+    const Traced with_board = run({"--window", "--board", url_of(board->port())}, "board");
+    EXPECT_NE(with_board.text.find("AF_INET"), std::string::npos);
+    EXPECT_NE(with_board.text.find("openssl.cnf"), std::string::npos);
+    EXPECT_GE(with_board.threads, plain.threads + 2) << "the sending and reading threads";
+    EXPECT_EQ(count_of(board->log(), "POST /api/v1/games 201"), 1u) << board->log();
+}
+
 // Day files made for the board's day, and one of another day.
 struct DaysFolder {
     std::string dir, today, other;
