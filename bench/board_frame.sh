@@ -10,6 +10,8 @@
 #
 #   bench/board_frame.sh [BUILD] [seconds of play]   (default build-bench, 20)
 #
+# VORLEN_BOARD_FRAME_KEEP=DIR keeps the two profiles in DIR.
+#
 # Needs a build with the board, xvfb, xdotool and valgrind.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,13 +30,14 @@ for _ in $(seq 100); do
 done
 port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$scratch/board.log")
 
+valgrind=$(command -v valgrind)
 measure() {
     local kind=$1 home="$scratch/home-$1"
     shift
     mkdir -p "$home"
     echo 'pcm.!default { type null }' >"$home/.asoundrc"
     (cd "$root/data" && env DISPLAY="$display" HOME="$home" PATH="$scratch/bin" \
-        valgrind --tool=callgrind --callgrind-out-file="$scratch/cg-$kind" \
+        "$valgrind" --tool=callgrind --callgrind-out-file="$scratch/cg-$kind" \
         "$build/vorlen" --window --daily --max-fps 60 "$@" >/dev/null 2>&1) &
     local game=$!
     sleep 15  # the intro, slowly under valgrind
@@ -44,6 +47,8 @@ measure() {
     DISPLAY="$display" xdotool key Escape; sleep 1
     DISPLAY="$display" xdotool key Escape
     wait "$game" || true
+    # VORLEN_BOARD_FRAME_KEEP=DIR keeps the profiles there.
+    [[ -z "${VORLEN_BOARD_FRAME_KEEP:-}" ]] || cp "$scratch/cg-$kind" "$VORLEN_BOARD_FRAME_KEEP/"
     for fn in ':PlayScreen::draw()' ':PlayScreen::update()' ':present_frame('; do
         # Inclusive cost of the function, and its calls from all its callers
         # (the lines before its own in its block).
