@@ -120,7 +120,8 @@ void end_board_run(double seconds)
 }
 
 namespace {
-std::thread ghost_fetch;
+// Never destroyed, as the board's other threads (board_worker.cpp).
+std::thread &ghost_fetch = *new std::thread;
 std::string ghost_problem;
 ReplayGame ghost_game;
 }  // namespace

@@ -186,6 +186,14 @@ static int last_words()
     return end_of_run(lock_wait_for(LAST_WORDS_LOCK_WAIT), LAST_WORDS_LOCK_WAIT);
 }
 
+// A run that records nothing keeps nothing at its end but the board's
+// waiting games, should a request be in flight.
+static int board_last_words()
+{
+    end_board_run(LAST_WORDS_LOCK_WAIT);
+    return 0;
+}
+
 // The intro once, then title, play and game over until the title menu asks
 // to quit; around the play screen's edge stands the pause, which keeps
 // paused ticks from reaching it (or the recorder).
@@ -361,11 +369,13 @@ int game_main(int argc, char *argv[])
     scores_key_free = !is_player_key(settings.input.keys, SCORES_KEY);
     show_scores_hint(settings.keep_scores);
     // With a board: the games still waiting go now, and the scores gain its page.
-    start_board_run(settings, cl.daily_day);
+    const bool board_on = start_board_run(settings, cl.daily_day);
     // Games are kept whole to be offered to the scores: recorded, in
     // memory when there is no file.
     const bool recording = !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores;
     if (!recording) {
+        if (board_on)
+            set_last_words(board_last_words);
         if (!keys_driven())
             cl.seed_chosen ? play_games<ChosenSeed<LibraryKeys>>() : play_games<LibraryKeys>();
         else

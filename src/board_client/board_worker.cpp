@@ -84,7 +84,10 @@ std::string waiting_path;
 std::atomic<bool> stopping{false};
 std::atomic<double> stop_lock_seconds{5.0};
 bool started = false;
-Worker sender, reader;
+// Never destroyed: a run may end by exit() with a request in flight, and a
+// thread's object must not go before its thread does.
+Worker &sender = *new Worker;
+Worker &reader = *new Worker;
 
 // What the game-over screen looks at, written by the sender.
 std::mutex line_mutex;

@@ -418,6 +418,29 @@ TEST_F(BoardWindow, WithoutABoardNothingOfTheNetworkStarts)
     EXPECT_EQ(count_of(board->log(), "POST /api/v1/games 201"), 1u) << board->log();
 }
 
+// The close button with a board set, a request in flight or not, in a run
+// that records nothing and in a daily one: status 0 and the game kept.
+TEST_F(BoardWindow, TheCloseButtonEndsARunWithABoardAsEver)
+{
+    SlowBoard board;
+    ASSERT_GT(board.port(), 0);
+    for (const bool daily : {false, true}) {
+        SCOPED_TRACE(daily ? "--daily" : "no recording");
+        ASSERT_EQ(system(("mkdir -p '" + home() + "/.local/share/vorlen'").c_str()), 0);
+        ASSERT_TRUE(write_file(waiting(), replay_bytes({daily_game(DAY, "ada", 4, board_time(DAY, 9))})));
+        std::vector<std::string> args = {"--window", "--board", url_of(board.port())};
+        if (daily)
+            args.push_back("--daily");
+        start(args);
+        const auto until = Clock::now() + Ms(20000);
+        while (Clock::now() < until && board.uploads() < (daily ? 2 : 1))
+            std::this_thread::sleep_for(Ms(50));
+        ASSERT_TRUE(h.send_close_request(h.game_window()));
+        EXPECT_TRUE(h.wait_exit(Ms(20000)).exited_with(0)) << game_output();
+        EXPECT_EQ(games_waiting(), 1u) << "the game the board has not answered still waits";
+    }
+}
+
 // Day files made for the board's day, and one of another day.
 struct DaysFolder {
     std::string dir, today, other;
