@@ -31,6 +31,12 @@ done
 port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$scratch/board.log")
 
 valgrind=$(command -v valgrind)
+# A key held long enough for the slowed game's ticks to see it.
+press() {
+    DISPLAY="$display" xdotool keydown "$1"
+    sleep 0.5
+    DISPLAY="$display" xdotool keyup "$1"
+}
 measure() {
     local kind=$1 home="$scratch/home-$1"
     shift
@@ -41,11 +47,14 @@ measure() {
         "$build/vorlen" --window --daily --max-fps 60 "$@" >/dev/null 2>&1) &
     local game=$!
     sleep 15  # the intro, slowly under valgrind
-    for _ in 1 2 3; do DISPLAY="$display" xdotool key space; sleep 3; done
+    for _ in 1 2 3; do press space; sleep 3; done
     sleep "$seconds"
-    DISPLAY="$display" xdotool key Escape; sleep 3
-    DISPLAY="$display" xdotool key Escape; sleep 1
-    DISPLAY="$display" xdotool key Escape
+    # ESC until it has gone: the game, then the title.
+    for _ in $(seq 20); do
+        kill -0 "$game" 2>/dev/null || break
+        press Escape
+        sleep 2
+    done
     wait "$game" || true
     # VORLEN_BOARD_FRAME_KEEP=DIR keeps the profiles there.
     [[ -z "${VORLEN_BOARD_FRAME_KEEP:-}" ]] || cp "$scratch/cg-$kind" "$VORLEN_BOARD_FRAME_KEEP/"

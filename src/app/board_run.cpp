@@ -91,7 +91,8 @@ bool start_board_run(const Settings &settings, std::uint32_t run_day)
 
 void board_after_game(const ReplayGame &game, bool time_ran_out)
 {
-    if (!board_client_started() || !time_ran_out || !game.has_metadata || game.metadata.mode != GameMode::DAILY)
+    if (!board_client_started() || !time_ran_out || !game.has_metadata ||
+        game.metadata.mode != GameMode::DAILY)
         return;
     send_finished_game(game);
 }
@@ -134,8 +135,8 @@ void begin_board_ghost(const Settings &settings, std::uint32_t day)
     if (!ghost_problem.empty())
         return;
     BoardLink link = link_of(settings);
-    link.deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds((long)(BOARD_GHOST_SECONDS * 1000));
+    link.deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds((long)(BOARD_GHOST_SECONDS * 1000));
     // The deadline bounds every request it makes, so the join cannot wait longer.
     ghost_fetch = std::thread([link, day] { ghost_problem = fetch_best_game(link, day, ghost_game); });
 }

@@ -376,8 +376,9 @@ static std::vector<Choice> make_table()
                 "connection at all.");
     t.push_back(board);
 
-    Choice board_ca = setting_row("board-ca", ChoiceKind::FILE_NAME, board_ca_slot,
-                                  "check an https:// board's certificate against the CA certificates in FILE");
+    Choice board_ca =
+        setting_row("board-ca", ChoiceKind::FILE_NAME, board_ca_slot,
+                    "check an https:// board's certificate against the CA certificates in FILE");
     board_ca.valid = not_empty;
     board_ca.default_words = "the system's";
     board_ca.help_says_default = true;

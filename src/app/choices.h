@@ -68,7 +68,19 @@ Slot slot_of(DisplayKind &value);
 Slot slot_of(std::string &value);
 
 // What an option that is no setting does; options.cpp carries it out.
-enum class RunOption { NONE, HELP, VERSION, RECORD, REPLAY, GAME, CHECK_REPLAY, GHOST, DAILY, SEED, SEND_DAILY };
+enum class RunOption {
+    NONE,
+    HELP,
+    VERSION,
+    RECORD,
+    REPLAY,
+    GAME,
+    CHECK_REPLAY,
+    GHOST,
+    DAILY,
+    SEED,
+    SEND_DAILY
+};
 
 struct Choice {
     std::string setting;    // the settings file's name; empty: command line only

@@ -37,12 +37,11 @@ const char KEY_NAMES[] =
     "ALTGR, ...; 'man vorlen' lists them all. AXIS and BUTTON numbers are the\n"
     "pad's own, counted from 0 as 'jstest' shows them.\n";
 
-const char EXIT_STATUS[] =
-    "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
-    "the display or a replay it cannot use), cannot write its answer to standard\n"
-    "output or could not keep a recorded game, 2 for a bad command line, 3 when\n"
-    "--check-replay finds a game that does not match. --send-daily ends with 0\n"
-    "when the board answered every game, else 1.\n";
+const char EXIT_STATUS[] = "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
+                           "the display or a replay it cannot use), cannot write its answer to standard\n"
+                           "output or could not keep a recorded game, 2 for a bad command line, 3 when\n"
+                           "--check-replay finds a game that does not match. --send-daily ends with 0\n"
+                           "when the board answered every game, else 1.\n";
 
 }  // namespace
 
@@ -337,12 +336,11 @@ void print_usage_error(const CommandLine &cl, std::FILE *out)
 
 void print_help(std::FILE *out)
 {
-    std::fprintf(out,
-                 "Usage: vorlen [OPTION]...\n"
-                 "  or:  vorlen --send-daily [--board URL] [FILE]...\n"
-                 "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
-                 "\n"
-                 "Options:\n");
+    std::fprintf(out, "Usage: vorlen [OPTION]...\n"
+                      "  or:  vorlen --send-daily [--board URL] [FILE]...\n"
+                      "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
+                      "\n"
+                      "Options:\n");
     for (const Choice &row : choice_table())
         if (!row.option.empty())
             std::fputs(help_entry(option_label(row), row.option_help ? row.option_help : row.help).c_str(),

@@ -15,9 +15,9 @@ enum class GameAnswerKind {
 
 struct GameAnswer {
     GameAnswerKind kind = GameAnswerKind::TRY_AGAIN;
-    std::string sentence;  // the board's reason when not newly taken
-    std::string id;        // the kept game's id, when the board gave it
-    std::string day;       // YYYY-MM-DD, when given
+    std::string sentence;    // the board's reason when not newly taken
+    std::string id;          // the kept game's id, when the board gave it
+    std::string day;         // YYYY-MM-DD, when given
     std::int64_t rank = 0;   // 0 when not given
     std::int64_t total = 0;  // the games ranked that day, 0 when not given
 };

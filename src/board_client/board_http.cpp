@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-
 #ifndef VORLEN_VERSION
 #define VORLEN_VERSION "0"
 #endif

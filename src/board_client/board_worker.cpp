@@ -107,7 +107,8 @@ LockWait job_lock_wait()
 {
     // Between frames nobody waits for this thread; at the run's end it
     // holds the end up only as long as the end allows.
-    return run_ending() ? lock_wait_for(stop_lock_seconds.load()) : lock_wait_for(LOCK_WAIT_SECONDS, run_ending);
+    return run_ending() ? lock_wait_for(stop_lock_seconds.load())
+                        : lock_wait_for(LOCK_WAIT_SECONDS, run_ending);
 }
 
 void set_line(std::uint64_t game, const std::string &line)
@@ -164,8 +165,8 @@ SentGame send_all_waiting(const ReplayGame *wanted)
         }
     }
     if (not_sent > 0)
-        std::fprintf(stderr, "vorlen: board: %zu game%s not sent yet: %s\n", not_sent, not_sent == 1 ? "" : "s",
-                     not_sent_why.c_str());
+        std::fprintf(stderr, "vorlen: board: %zu game%s not sent yet: %s\n", not_sent,
+                     not_sent == 1 ? "" : "s", not_sent_why.c_str());
     const std::string dropped = drop_waiting_games(waiting_path, answered, job_lock_wait());
     if (!dropped.empty())
         std::fprintf(stderr, "vorlen: warning: %s: %s\n", waiting_path.c_str(), dropped.c_str());

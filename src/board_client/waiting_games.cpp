@@ -41,7 +41,8 @@ std::string read_waiting_games(const std::string &path, std::vector<ReplayGame> 
     games.clear();
     std::vector<std::uint8_t> bytes;
     bool missing = false;
-    const std::string problem = read_regular_file(path.c_str(), MAX_REPLAY_FILE_BYTES, "a replay", bytes, &missing);
+    const std::string problem =
+        read_regular_file(path.c_str(), MAX_REPLAY_FILE_BYTES, "a replay", bytes, &missing);
     if (missing)
         return "";
     if (!problem.empty())
@@ -93,7 +94,8 @@ std::string drop_waiting_games(const std::string &path, const std::vector<Replay
     return rewrite(path, wait, [&](std::vector<ReplayGame> &games) {
         games.erase(std::remove_if(games.begin(), games.end(),
                                    [&](const ReplayGame &g) {
-                                       return std::find(gone.begin(), gone.end(), game_bytes(g)) != gone.end();
+                                       return std::find(gone.begin(), gone.end(), game_bytes(g)) !=
+                                              gone.end();
                                    }),
                     games.end());
     });

@@ -9,10 +9,10 @@
 #include <vector>
 
 struct BoardDayLines {
-    std::string heading;             // " board 2026-12-16 "
-    std::vector<std::string> rows;   // as drawn, best first
-    int own_row = -1;                // the player's row among them, highlighted; -1 when none
-    std::string note;                // "asking the board...", "board: not reachable", "no games yet"
+    std::string heading;            // " board 2026-12-16 "
+    std::vector<std::string> rows;  // as drawn, best first
+    int own_row = -1;               // the player's row among them, highlighted; -1 when none
+    std::string note;               // "asking the board...", "board: not reachable", "no games yet"
 };
 
 // No page unless offered.

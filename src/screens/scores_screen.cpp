@@ -8,8 +8,8 @@
 #include "core/flags.h"
 #include "core/resources.h"
 #include "rules/daily_challenge.h"
-#include "screens/board_day_page.h"
 #include "scores/scores_file.h"
+#include "screens/board_day_page.h"
 
 namespace {
 struct Shown {

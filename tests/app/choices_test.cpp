@@ -414,9 +414,10 @@ TEST(BoardChoices, SendDailyTakesFilesAndNoGameOptions)
     EXPECT_TRUE(waiting.send_files.empty());
     const std::string refused =
         "--send-daily cannot be combined with --record, --ghost, --daily, --seed, --replay or --check-replay";
-    for (const std::vector<std::string> &words :
-         {std::vector<std::string>{"--send-daily", "--daily"}, {"--send-daily", "--record", "a.vrp"},
-          {"--send-daily", "--seed", "4"}, {"--ghost", "g.vrp", "--send-daily"}})
+    for (const std::vector<std::string> &words : {std::vector<std::string>{"--send-daily", "--daily"},
+                                                  {"--send-daily", "--record", "a.vrp"},
+                                                  {"--send-daily", "--seed", "4"},
+                                                  {"--ghost", "g.vrp", "--send-daily"}})
         EXPECT_EQ(parse(words).error, refused) << words[0] << " " << words[1];
     EXPECT_EQ(parse({"--board", "http://x", "a.vrp"}).error, "unexpected argument 'a.vrp'");
     EXPECT_EQ(parse({"--board", "gopher://x"}).error,

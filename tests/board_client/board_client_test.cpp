@@ -7,8 +7,8 @@
 // line for the game-over screen comes once the board has answered.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,9 +43,9 @@ protected:
     // A board on a fresh database whose clock says noon of DAY.
     std::unique_ptr<BoardProcess> start_board()
     {
-        auto board = std::make_unique<BoardProcess>(std::vector<std::string>{
-            "--database", dir + "/board-" + std::to_string(++boards) + ".sqlite", "--now",
-            std::to_string(board_time(DAY))});
+        auto board = std::make_unique<BoardProcess>(
+            std::vector<std::string>{"--database", dir + "/board-" + std::to_string(++boards) + ".sqlite",
+                                     "--now", std::to_string(board_time(DAY))});
         return board;
     }
     BoardLink link_to(const BoardProcess &board) const
@@ -157,9 +157,10 @@ TEST(BoardAnswers, UploadAnswersAreReadWhateverTheyHold)
          true, 1, GameAnswerKind::TAKEN, 2, 9},
         {R"({"games": [{"game": 1, "accepted": false, "reason": "the board could not keep the game just now; send it again later"}]})",
          true, 1, GameAnswerKind::TRY_AGAIN, 0, 0},
-        {R"({"games": [{"game": 1, "accepted": false, "reason": "the game was left before its time ran out"}]})", true, 1,
+        {R"({"games": [{"game": 1, "accepted": false, "reason": "the game was left before its time ran out"}]})",
+         true, 1, GameAnswerKind::REFUSED, 0, 0},
+        {R"({"games": [{"game": 1, "accepted": "yes", "rank": "four"}, 7]})", true, 1,
          GameAnswerKind::REFUSED, 0, 0},
-        {R"({"games": [{"game": 1, "accepted": "yes", "rank": "four"}, 7]})", true, 1, GameAnswerKind::REFUSED, 0, 0},
         {R"({"error": "the file holds no games", "games": []})", true, 0, GameAnswerKind::TAKEN, 0, 0},
         {"<html>502 Bad Gateway</html>", false, 0, GameAnswerKind::TAKEN, 0, 0},
         {"", false, 0, GameAnswerKind::TAKEN, 0, 0},

@@ -82,8 +82,8 @@ Screenshot board_lines_frame(const std::vector<std::string> &lines)
 {
     return render_expected([&](BITMAP *bmp) {
         for (std::size_t i = 0; i < lines.size(); ++i)
-            textout_centre_ex(bmp, asset_font(), lines[i].c_str(), 300, 110 + (int)i * 18, makecol(255, 255, 255),
-                              -1);
+            textout_centre_ex(bmp, asset_font(), lines[i].c_str(), 300, 110 + (int)i * 18,
+                              makecol(255, 255, 255), -1);
     });
 }
 // Rows 110 to 164 hold the board's lines; nothing else is drawn there.
@@ -140,8 +140,8 @@ TEST_F(BoardWindow, ADailyGameIsSentAndItsRankShown)
     ASSERT_TRUE(board->ok()) << board->log();
     const Screenshot over = play_a_daily_game(url_of(board->port()));
     ASSERT_TRUE(shows_game_over(over)) << game_output();
-    const Wait ranked =
-        h.wait_for([](const Screenshot &s) { return shows_board_lines(s, {"board: rank 1 of 1"}); }, STEP_LIMIT);
+    const Wait ranked = h.wait_for(
+        [](const Screenshot &s) { return shows_board_lines(s, {"board: rank 1 of 1"}); }, STEP_LIMIT);
     keep_shot(ranked.shot, "board_ranked");
     EXPECT_TRUE(ranked.found) << "see e2e-shots/board_ranked.ppm" << game_output() << board->log();
     leave();
@@ -159,8 +159,8 @@ TEST_F(BoardWindow, ABoardThatIsDownGetsTheGameAtTheNextStartOnce)
     const int port = closed_port();
     const Screenshot over = play_a_daily_game(url_of(port));
     ASSERT_TRUE(shows_game_over(over)) << game_output();
-    const Wait told =
-        h.wait_for([](const Screenshot &s) { return shows_board_lines(s, {"board: not sent yet"}); }, STEP_LIMIT);
+    const Wait told = h.wait_for(
+        [](const Screenshot &s) { return shows_board_lines(s, {"board: not sent yet"}); }, STEP_LIMIT);
     EXPECT_TRUE(told.found) << game_output();
     leave();
     EXPECT_NE(h.game_stderr().find("vorlen: board: 1 game not sent yet: the board cannot be reached"),
@@ -253,12 +253,14 @@ private:
             ++uploads_;
             for (int i = 0; i < 100 && !stop_; ++i)
                 std::this_thread::sleep_for(Ms(100));
-            body = R"({"games": [{"game": 1, "accepted": true, "id": "0123456789abcdef", "day": "2026-12-16", "score": 1, "rank": 3}]})";
+            body =
+                R"({"games": [{"game": 1, "accepted": true, "id": "0123456789abcdef", "day": "2026-12-16", "score": 1, "rank": 3}]})";
         } else {
             body = R"({"day": "2026-12-16", "table": [)";
             for (int i = 1; i <= 5; ++i)
-                body += std::string(i > 1 ? ", " : "") + R"({"rank": )" + std::to_string(i) + R"(, "name": "p)" +
-                        std::to_string(i) + R"(", "score": 9, "time": "2026-12-16T10:00:00Z", "id": "0123456789abcde)" +
+                body += std::string(i > 1 ? ", " : "") + R"({"rank": )" + std::to_string(i) +
+                        R"(, "name": "p)" + std::to_string(i) +
+                        R"(", "score": 9, "time": "2026-12-16T10:00:00Z", "id": "0123456789abcde)" +
                         std::to_string(i) + R"("})";
             body += "]}";
         }
@@ -284,8 +286,8 @@ TEST_F(BoardWindow, ASlowBoardLeavesTheScoreShownAndItsRankComesLater)
     // The first picture of the screen: the score, and nothing under it yet.
     EXPECT_TRUE(shows_board_lines(over, {})) << "see e2e-shots/board_slow_first.ppm";
     keep_shot(over, "board_slow_first");
-    const Wait ranked =
-        h.wait_for([](const Screenshot &s) { return shows_board_lines(s, {"board: rank 3 of 5"}); }, Ms(40000));
+    const Wait ranked = h.wait_for(
+        [](const Screenshot &s) { return shows_board_lines(s, {"board: rank 3 of 5"}); }, Ms(40000));
     EXPECT_TRUE(ranked.found) << game_output();
     EXPECT_EQ(board.uploads(), 1);
     leave();
@@ -299,7 +301,8 @@ TEST_F(BoardWindow, ABoardOfAnotherDayRefusesTheGameWithItsSentence)
     ASSERT_TRUE(shows_game_over(over)) << game_output();
     const Wait refused = h.wait_for(
         [](const Screenshot &s) {
-            return shows_board_lines(s, {"board: the game was played on", "2026-12-16, not today's challenge"});
+            return shows_board_lines(s,
+                                     {"board: the game was played on", "2026-12-16, not today's challenge"});
         },
         STEP_LIMIT);
     keep_shot(refused.shot, "board_refused");
@@ -319,7 +322,8 @@ TEST_F(BoardWindow, WithBoardGhostTheGhostIsTheBoardsBestGame)
     const ReplayGame b = daily_game(DAY, "bo", 2, board_time(DAY, 10));
     ASSERT_NE(a.score, b.score);
     ASSERT_TRUE(write_file(h.scratch() + "/two.vrp", replay_bytes({a, b})));
-    const CliRun sent = run_game_cli({"--send-daily", "--board", url_of(board->port()), h.scratch() + "/two.vrp"});
+    const CliRun sent =
+        run_game_cli({"--send-daily", "--board", url_of(board->port()), h.scratch() + "/two.vrp"});
     ASSERT_TRUE(sent.result.exited_with(0)) << describe(sent);
     const ReplayGame &best = a.score > b.score ? a : b;
     const ReplayGame &other = a.score > b.score ? b : a;
@@ -345,12 +349,14 @@ TEST_F(BoardWindow, WithBoardGhostTheGhostIsTheBoardsBestGame)
         for (const GhostTick &at : path.ticks) {
             int checked = 0, matched = 0;
             for (int body = 0; body < 2; ++body) {
-                const int left = (int)((double)at.pos[2 * body] - 24.0), top = (int)((double)at.pos[2 * body + 1] - 24.0);
+                const int left = (int)((double)at.pos[2 * body] - 24.0),
+                          top = (int)((double)at.pos[2 * body + 1] - 24.0);
                 for (int dy = 4; dy < 44; dy += 3)
                     for (int dx = 4; dx < 44; dx += 3) {
                         const int sx = left + dx, sy = top + dy;
                         const int art = getpixel(atlas, body * 48 + dx, dy);
-                        if (art == mask || sx < 0 || sy < 60 || sx >= 640 || sy >= 480 || std::abs(sx - 320) < 30)
+                        if (art == mask || sx < 0 || sy < 60 || sx >= 640 || sy >= 480 ||
+                            std::abs(sx - 320) < 30)
                             continue;
                         const int under = getpixel(backdrop, sx, sy);
                         const Rgb seen = shot.pixel(sx, sy);
@@ -386,7 +392,8 @@ TEST_F(BoardWindow, WithoutABoardNothingOfTheNetworkStarts)
         const std::string trace = h.scratch() + "/" + name + ".trace";
         GameOptions o;
         o.program = "/usr/bin/strace";
-        o.args = {"-f", "-qq", "-e", "trace=socket,connect,clone,clone3,open,openat", "-o", trace, game_path()};
+        o.args = {"-f", "-qq", "-e",       "trace=socket,connect,clone,clone3,open,openat",
+                  "-o", trace, game_path()};
         o.args.insert(o.args.end(), args.begin(), args.end());
         EXPECT_TRUE(h.start_game(o)) << game_output();
         EXPECT_TRUE(h.wait_for(shows_intro, STEP_LIMIT).found) << game_output();
@@ -468,12 +475,13 @@ TEST(BoardSendDaily, AFolderOfDaysIsSentOneLineAGame)
     const CliRun run = run_game_cli({"--send-daily", "--board", url, days.dir});
     EXPECT_TRUE(run.result.exited_with(0)) << describe(run);
     // The same name twice: its best game ranks, first of one.
-    EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{
-                                     "game 1 of " + days.other +
-                                         ": refused: the game was played on 2026-12-01, not today's challenge",
-                                     "game 1 of " + days.today + ": rank 1 of 1 on " + url,
-                                     "game 2 of " + days.today + ": rank 1 of 1 on " + url,
-                                 }))
+    EXPECT_EQ(
+        lines_of(run.out),
+        (std::vector<std::string>{
+            "game 1 of " + days.other + ": refused: the game was played on 2026-12-01, not today's challenge",
+            "game 1 of " + days.today + ": rank 1 of 1 on " + url,
+            "game 2 of " + days.today + ": rank 1 of 1 on " + url,
+        }))
         << describe(run);
     // Sent again: each already taken, each still ranked.
     const CliRun again = run_game_cli({"--send-daily", "--board", url, days.today});
@@ -505,10 +513,17 @@ bool make_certificates(const std::string &dir)
 {
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     const std::string script =
-        "cd '" + dir + "' && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
-        "openssl req -x509" + ec + " -keyout ca.key -out ca.pem -days 2 -subj /CN=vorlen-test-ca && "
-        "openssl req -x509" + ec + " -keyout other.key -out other.pem -days 2 -subj /CN=vorlen-other-ca && "
-        "openssl req" + ec + " -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
+        "cd '" + dir +
+        "' && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
+        "openssl req -x509" +
+        ec +
+        " -keyout ca.key -out ca.pem -days 2 -subj /CN=vorlen-test-ca && "
+        "openssl req -x509" +
+        ec +
+        " -keyout other.key -out other.pem -days 2 -subj /CN=vorlen-other-ca && "
+        "openssl req" +
+        ec +
+        " -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
         "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
         "-extfile san.ext";
     return run_command({"/bin/sh", "-c", script + " >/dev/null 2>&1"}, {}, Ms(30000)).status == 0;
@@ -522,18 +537,32 @@ public:
     {
         port_ = closed_port();
         const std::string conf = dir + "/nginx.conf";
-        write_file(conf, "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + dir + "/nginx.pid;\n"
-                         "error_log " + dir + "/nginx.log;\nevents { worker_connections 64; }\n"
-                         "http {\n access_log off;\n client_body_temp_path " + dir + "/body;\n"
-                         " proxy_temp_path " + dir + "/proxy;\n fastcgi_temp_path " + dir + "/fastcgi;\n"
-                         " uwsgi_temp_path " + dir + "/uwsgi;\n scgi_temp_path " + dir + "/scgi;\n"
-                         " server {\n  listen 127.0.0.1:" + std::to_string(port_) + " ssl;\n"
-                         "  ssl_certificate " + dir + "/server.pem;\n  ssl_certificate_key " + dir + "/server.key;\n"
-                         "  location / { proxy_pass http://127.0.0.1:" + std::to_string(board_port) + "; }\n }\n}\n");
+        write_file(conf, "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + dir +
+                             "/nginx.pid;\n"
+                             "error_log " +
+                             dir +
+                             "/nginx.log;\nevents { worker_connections 64; }\n"
+                             "http {\n access_log off;\n client_body_temp_path " +
+                             dir +
+                             "/body;\n"
+                             " proxy_temp_path " +
+                             dir + "/proxy;\n fastcgi_temp_path " + dir +
+                             "/fastcgi;\n"
+                             " uwsgi_temp_path " +
+                             dir + "/uwsgi;\n scgi_temp_path " + dir +
+                             "/scgi;\n"
+                             " server {\n  listen 127.0.0.1:" +
+                             std::to_string(port_) +
+                             " ssl;\n"
+                             "  ssl_certificate " +
+                             dir + "/server.pem;\n  ssl_certificate_key " + dir +
+                             "/server.key;\n"
+                             "  location / { proxy_pass http://127.0.0.1:" +
+                             std::to_string(board_port) + "; }\n }\n}\n");
         pid_ = fork();
         if (pid_ == 0) {
-            execl("/usr/sbin/nginx", "nginx", "-q", "-p", dir.c_str(), "-e", (dir + "/nginx.log").c_str(), "-c",
-                  conf.c_str(), (char *)nullptr);
+            execl("/usr/sbin/nginx", "nginx", "-q", "-p", dir.c_str(), "-e", (dir + "/nginx.log").c_str(),
+                  "-c", conf.c_str(), (char *)nullptr);
             _exit(127);
         }
         // Ready once it takes a connection.
@@ -583,7 +612,8 @@ TEST(BoardTls, SentAndRankedWithItsCaAndNothingSentWithAnother)
     mkdir((cfg_dir + "/vorlen").c_str(), 0700);
     ASSERT_TRUE(write_file(cfg_dir + "/vorlen/vorlen.cfg", other_cfg));
     const std::vector<std::string> env = {"/usr/bin/env", "XDG_CONFIG_HOME=" + cfg_dir};
-    const CliRun untrusted = run_game_cli({"--send-daily", "--board", front.url(), days.today}, Ms(20000), env);
+    const CliRun untrusted =
+        run_game_cli({"--send-daily", "--board", front.url(), days.today}, Ms(20000), env);
     EXPECT_TRUE(untrusted.result.exited_with(1)) << describe(untrusted);
     EXPECT_EQ(count_of(untrusted.out, ": not sent: the board's certificate is not one board-ca trusts ("), 2u)
         << describe(untrusted);

@@ -84,10 +84,12 @@ TEST(BoardDayPage, ComesAfterTheKeptTablesOnlyWhenOffered)
     press(KEY_RIGHT);
     EXPECT_EQ(scores_table_shown(), 1u);
     ScoresScreen::draw();
-    EXPECT_EQ(line_differences(SCORES_HEADING_Y, " board 2026-12-16 ", SCREEN_W_PX / 2, black, white, true, true), 0);
+    EXPECT_EQ(
+        line_differences(SCORES_HEADING_Y, " board 2026-12-16 ", SCREEN_W_PX / 2, black, white, true, true),
+        0);
     EXPECT_EQ(line_differences(SCORES_FIRST_ROW_Y, "  1    41 ada", SCORES_ROW_X, white, -1, false, true), 0);
-    EXPECT_EQ(line_differences(SCORES_FIRST_ROW_Y + SCORES_ROW_STEP, " 12     9 b?", SCORES_ROW_X, black, white,
-                               false, true),
+    EXPECT_EQ(line_differences(SCORES_FIRST_ROW_Y + SCORES_ROW_STEP, " 12     9 b?", SCORES_ROW_X, black,
+                               white, false, true),
               0)
         << "the player's own row, highlighted";
     // SPACE watches nothing there; RIGHT goes round to the first table.
@@ -115,8 +117,8 @@ TEST(BoardLine, UnderTheScoreCutWhereWordsEnd)
         show_board_line(c.line);
         GameOverScreen::draw();
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(line_differences(BOARD_LINE_Y + (int)i * BOARD_LINE_STEP, i < c.drawn.size() ? c.drawn[i] : "",
-                                       300, white, -1, true, false),
+            EXPECT_EQ(line_differences(BOARD_LINE_Y + (int)i * BOARD_LINE_STEP,
+                                       i < c.drawn.size() ? c.drawn[i] : "", 300, white, -1, true, false),
                       0)
                 << c.line << ", line " << i + 1;
     }
