@@ -3,7 +3,7 @@
 # What a frame of a daily game costs with a score board set and without:
 # the real game under callgrind in a private Xvfb, --window --daily, with
 # --max-fps 60, the same seconds of play each way, and the instructions per
-# call of the play screen's draw and update and of the whole game frame
+# call of the play screen's draw and of putting the frame on the screen
 # (present_frame) read from each profile. With a board the run has its
 # sending and reading threads started, and a real board (vorlen-board, on
 # loopback, a fresh database) is given as --board.
@@ -58,13 +58,13 @@ measure() {
     wait "$game" || true
     # VORLEN_BOARD_FRAME_KEEP=DIR keeps the profiles there.
     [[ -z "${VORLEN_BOARD_FRAME_KEEP:-}" ]] || cp "$scratch/cg-$kind" "$VORLEN_BOARD_FRAME_KEEP/"
-    for fn in ':PlayScreen::draw()' ':PlayScreen::update()' ':present_frame('; do
+    for fn in ':PlayScreen::draw()' ':present_frame('; do
         # Inclusive cost of the function, and its calls from all its callers
         # (the lines before its own in its block).
         callgrind_annotate --inclusive=yes --tree=caller "$scratch/cg-$kind" 2>/dev/null |
             awk -v fn="$fn" -v kind="$kind" '
                 /^ *$/ { calls = 0; next }
-                / < / { if (match($0, /\([0-9]+x\)/)) calls += substr($0, RSTART + 1, RLENGTH - 3) }
+                / < / { if (match($0, /\([0-9,]+x\)/)) { n = substr($0, RSTART + 1, RLENGTH - 3); gsub(",", "", n); calls += n } }
                 / \* / && index($0, fn) {
                     cost = $1; gsub(",", "", cost)
                     if (calls > 0) printf "INSTR %-8s %-22s %9d per call (%d calls)\n", kind, substr(fn, 2), cost / calls, calls
