@@ -59,17 +59,19 @@ measure() {
     # VORLEN_BOARD_FRAME_KEEP=DIR keeps the profiles there.
     [[ -z "${VORLEN_BOARD_FRAME_KEEP:-}" ]] || cp "$scratch/cg-$kind" "$VORLEN_BOARD_FRAME_KEEP/"
     for fn in ':PlayScreen::draw()' ':present_frame('; do
-        # Inclusive cost of the function, and its calls from all its callers
-        # (the lines before its own in its block).
-        callgrind_annotate --inclusive=yes --tree=caller "$scratch/cg-$kind" 2>/dev/null |
+        # The cost and calls of the function from the play screen's loop:
+        # its caller lines (before its own in its block) of run_screen<PlayScreen.
+        { callgrind_annotate --inclusive=yes --tree=caller "$scratch/cg-$kind" 2>/dev/null || true; } |
             awk -v fn="$fn" -v kind="$kind" '
-                /^ *$/ { calls = 0; next }
-                / < / { if (match($0, /\([0-9,]+x\)/)) { n = substr($0, RSTART + 1, RLENGTH - 3); gsub(",", "", n); calls += n } }
+                /^ *$/ { calls = 0; cost = 0; next }
+                / < / && index($0, "run_screen<PlayScreen") && match($0, /\([0-9,]+x\)/) {
+                    n = substr($0, RSTART + 1, RLENGTH - 3); gsub(",", "", n); calls += n
+                    c = $1; gsub(",", "", c); cost += c
+                }
                 / \* / && index($0, fn) {
-                    cost = $1; gsub(",", "", cost)
                     if (calls > 0) printf "INSTR %-8s %-22s %9d per call (%d calls)\n", kind, substr(fn, 2), cost / calls, calls
                     exit
-                }'
+                }' || true
     done
 }
 measure no-board
