@@ -40,6 +40,8 @@ namespace {
 constexpr std::uint32_t DAY = 20261216;
 const char *const DAY_TEXT = "2026-12-16";
 const char *const FAKE_CLOCK = "FAKETIME=@2026-12-16 11:00:00 x4";
+// The same day at the usual pace, where only the date matters.
+const char *const FAKE_DAY = "FAKETIME=@2026-12-16 11:00:00";
 const char *const FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
 const Ms STEP_LIMIT(15000);
 const Ms GAME_LIMIT(60000);
@@ -109,11 +111,11 @@ protected:
     std::string waiting() const { return home() + "/.local/share/vorlen/board-waiting.vrp"; }
 
     // The game on the fake clock with these options, its window up.
-    void start(const std::vector<std::string> &args)
+    void start(const std::vector<std::string> &args, const char *clock = FAKE_CLOCK)
     {
         GameOptions o;
         o.args = args;
-        o.extra_env = {FAKE_CLOCK, std::string("LD_PRELOAD=") + FAKETIME_LIBRARY};
+        o.extra_env = {clock, std::string("LD_PRELOAD=") + FAKETIME_LIBRARY};
         ASSERT_TRUE(h.start_game(o)) << game_output();
         ASSERT_NE(h.wait_for_game_window(STEP_LIMIT), 0u) << game_output();
         h.move_mouse(600, 460);
@@ -332,7 +334,8 @@ TEST_F(BoardWindow, WithBoardGhostTheGhostIsTheBoardsBestGame)
     compute_ghost_path(other, other_path);
 
     ASSERT_TRUE(write_file(home() + "/.config/vorlen/vorlen.cfg", "board-ghost = yes\n"));
-    start({"--window", "--daily", "--board", url_of(board->port())});
+    // At the usual pace: the 3 s the start waits for the ghost are 3 s.
+    start({"--window", "--daily", "--board", url_of(board->port())}, FAKE_DAY);
     ASSERT_TRUE(intro_to_play(h, STEP_LIMIT)) << game_output();
     std::this_thread::sleep_for(Ms(2500));
     h.hold_key("p");
