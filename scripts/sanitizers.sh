@@ -44,7 +44,8 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-    cmake --build "$build" -j 2 --target unit_tests rules_side_by_side_tests board_tests board_storage_tests
+    cmake --build "$build" -j 2 --target unit_tests rules_side_by_side_tests board_client_tests board_tests \
+        board_storage_tests
     pids=()
     for ((shard = 0; shard < shards; ++shard)); do
         # Where ctest would run it; a stuck test ends the run after 20 minutes.
@@ -60,10 +61,12 @@ for kind in "${kinds[@]}"; do
             cat "$build/unit-shard-$shard.log"
         fi
     done
-    # The rules with a game per thread, eight games checked at once.
-    if ! (cd "$build/tests" && timeout 1200 ./rules_side_by_side_tests --gtest_brief=1) >"$build/rules.log" 2>&1; then
+    # The rules with a game per thread, eight games checked at once; the
+    # game's board client against real (sanitized) boards.
+    if ! (cd "$build/tests" && timeout 1200 ./rules_side_by_side_tests --gtest_brief=1 &&
+        timeout 600 ./board_client_tests --gtest_brief=1) >"$build/rules.log" 2>&1; then
         failed=1
-        echo "-- $kind, the rules side by side failed:"
+        echo "-- $kind, the rules side by side or the board client failed:"
         cat "$build/rules.log"
     fi
     # The tests' HTTP client, Debian's cpp-httplib, is not built with the

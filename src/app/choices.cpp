@@ -55,6 +55,25 @@ static bool is_date(const char *text)
     return parse_challenge_day(text, day);
 }
 
+bool is_board_url(const char *text)
+{
+    if (*text == '\0' || std::strcmp(text, "none") == 0)
+        return true;
+    for (const char *scheme : {"http://", "https://"}) {
+        const std::size_t n = std::strlen(scheme);
+        if (strncasecmp(text, scheme, n) != 0)
+            continue;
+        // A host at least, and nothing a request line or header could not carry.
+        if (text[n] == '\0' || text[n] == '/')
+            return false;
+        for (const char *c = text; *c; ++c)
+            if ((unsigned char)*c <= 0x20 || *c == 0x7f)
+                return false;
+        return true;
+    }
+    return false;
+}
+
 // A row of each shape; the table below fills in the rest.
 static Choice option_row(const char *option, ChoiceKind kind, RunOption run, const char *help,
                          const char *manual)
@@ -119,6 +138,18 @@ static Slot daily_ghost_slot(Settings &s, int)
 static Slot keep_scores_slot(Settings &s, int)
 {
     return slot_of(s.keep_scores);
+}
+static Slot board_slot(Settings &s, int)
+{
+    return slot_of(s.board_url);
+}
+static Slot board_ca_slot(Settings &s, int)
+{
+    return slot_of(s.board_ca);
+}
+static Slot board_ghost_slot(Settings &s, int)
+{
+    return slot_of(s.board_ghost);
 }
 static Slot key_slot(Settings &s, int action)
 {
@@ -324,6 +355,51 @@ static std::vector<Choice> make_table()
                                      "keep the ten best games of each kind; H on the title shows them");
     keep_scores.help_says_default = true;
     t.push_back(keep_scores);
+
+    // The score board: nothing of it happens unless the player names one.
+    Choice board = setting_row("board", ChoiceKind::TEXT, board_slot,
+                               "send each daily game whose time ran out to this score board");
+    board.valid = is_board_url;
+    board.value_name = "URL";
+    board.allowed = "an http:// or https:// address, or none";
+    board.default_words = "none";
+    board.help_says_default = true;
+    also_option(board, "send each daily game whose time ran out to the score board at URL",
+                "Send each daily challenge game whose time ran out to the vorlen score board at URL "
+                "(http:// or https://), as the game ends, on a thread of its own: the game never waits "
+                "for it. What is sent is the game as the day's file holds it, with your name "
+                "(player-name); nothing else is ever sent. The game-over screen shows the rank the "
+                "board gave it, the board's sentence when it refused it, or \"board: not sent yet\" "
+                "when the board could not be reached; a game not sent yet is kept in the data folder "
+                "and sent again at the next start and after each game. The scores screen also shows "
+                "the board's table of the day. Without a board (the default) the game opens no "
+                "connection at all.");
+    t.push_back(board);
+
+    Choice board_ca =
+        setting_row("board-ca", ChoiceKind::FILE_NAME, board_ca_slot,
+                    "check an https:// board's certificate against the CA certificates in FILE");
+    board_ca.valid = not_empty;
+    board_ca.default_words = "the system's";
+    board_ca.help_says_default = true;
+    t.push_back(board_ca);
+
+    Choice board_ghost = setting_row("board-ghost", ChoiceKind::YES_NO, board_ghost_slot,
+                                     "with a board and --daily, race the board's best game of the day");
+    board_ghost.help_says_default = true;
+    t.push_back(board_ghost);
+
+    Choice send = option_row(
+        "send-daily", ChoiceKind::NONE, RunOption::SEND_DAILY,
+        "send the daily games waiting for the board, or those of FILEs, and exit",
+        "Without a window, send the daily games still waiting for the board (or, given FILEs or "
+        "folders after the options, every game of those day files) and print one line per game: "
+        "\"game N of FILE: rank R of T on URL\", \"game N of FILE: refused: SENTENCE\" or \"game N of "
+        "FILE: not sent: REASON\". A game the board answered leaves the waiting games. Exit status 0 "
+        "when the board answered every game, 1 otherwise, 2 without a board (board or --board).");
+    send.option_help = "send the daily games waiting for the board, or every\ngame of the FILEs given "
+                       "after the options, and exit";
+    t.push_back(send);
 
     // The player's own keys: one entry an action, "key-" and its word.
     for (int a = 0; a < ACTION_COUNT; ++a) {

@@ -35,6 +35,9 @@ struct Settings {
     std::string player_name;  // kept with each recorded game; the login name unless set
     bool daily_ghost = true;  // --daily races the day's best finished game
     bool keep_scores = false;  // each game whose time ran out is offered to the scores file
+    std::string board_url;     // the score board daily games are sent to; empty: none, no network at all
+    std::string board_ca;      // the certificates the board's is checked against; empty: the system's
+    bool board_ghost = false;  // with a board, --daily races the board's best game of the day
 };
 
 enum class ChoiceKind {
@@ -65,7 +68,19 @@ Slot slot_of(DisplayKind &value);
 Slot slot_of(std::string &value);
 
 // What an option that is no setting does; options.cpp carries it out.
-enum class RunOption { NONE, HELP, VERSION, RECORD, REPLAY, GAME, CHECK_REPLAY, GHOST, DAILY, SEED };
+enum class RunOption {
+    NONE,
+    HELP,
+    VERSION,
+    RECORD,
+    REPLAY,
+    GAME,
+    CHECK_REPLAY,
+    GHOST,
+    DAILY,
+    SEED,
+    SEND_DAILY
+};
 
 struct Choice {
     std::string setting;    // the settings file's name; empty: command line only
@@ -118,6 +133,10 @@ std::string default_text(const Choice &row);
 // The settings' line of --help and the manual: its help and, where the
 // row says so, its default.
 std::string setting_help(const Choice &row);
+
+// A board's address as the board settings take it: empty or "none" (no
+// board), or http:// or https:// and a host.
+bool is_board_url(const char *text);
 
 // The scale as the player reads it ("3", "auto").
 std::string scale_text(int scale);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/board_run.h"
 #include "app/daily_run.h"
 #include "app/exit_requests.h"
 #include "app/frame_loop.h"
@@ -45,6 +46,8 @@ static Settings chosen_settings(const CommandLine &cl)
     settings.player_name = NAME_NOT_CHOSEN;
     read_settings_file(settings_path(), settings, stderr);
     apply_command_line(cl, settings);
+    if (settings.board_url == "none")
+        settings.board_url.clear();
     // Only a recording keeps the name (--record, a daily run, the scores): a
     // run that records nothing never looks the player up.
     if (settings.player_name == NAME_NOT_CHOSEN)
@@ -148,6 +151,7 @@ struct ScoreKeepingEdge : Edge {
     {
         Edge::before_update();
         show_rank(keep_waiting());
+        show_board_answer();
     }
 };
 
@@ -171,8 +175,9 @@ static bool exit_requested()
 
 // The kept files given what they still owe, and the games that could not
 // be kept told. 0, or 1 when a game was lost.
-static int end_of_run(const LockWait &wait)
+static int end_of_run(const LockWait &wait, double board_seconds)
 {
+    end_board_run(board_seconds);
     const int recorded = end_recording(wait);
     const int scored = end_keeping_scores(wait);
     return recorded != 0 || scored != 0 ? 1 : 0;
@@ -180,7 +185,15 @@ static int end_of_run(const LockWait &wait)
 
 static int last_words()
 {
-    return end_of_run(lock_wait_for(LAST_WORDS_LOCK_WAIT));
+    return end_of_run(lock_wait_for(LAST_WORDS_LOCK_WAIT), LAST_WORDS_LOCK_WAIT);
+}
+
+// A run that records nothing keeps nothing at its end but the board's
+// waiting games, should a request be in flight.
+static int board_last_words()
+{
+    end_board_run(LAST_WORDS_LOCK_WAIT);
+    return 0;
 }
 
 // The intro once, then title, play and game over until the title menu asks
@@ -208,11 +221,13 @@ static int play_games()
         if constexpr (std::is_same_v<typename Edges::Game, RecordingEdge>) {
             finish_recorded_game();
             offer_to_scores();
+            board_after_game(last_recorded_game(), last_recorded_game().ending == GameEnding::TIME_UP);
         }
         // Only a game whose time ran out earns the score screen; ESC skips it.
         if (screen_done)
             run_screen<GameOverScreen, typename Edges::Score>();
         show_under_score("");
+        clear_board_answer();
         quit_requested = false;
         screen_done = false;
         start_requested = false;
@@ -267,6 +282,8 @@ static int answer_on_stdout(const CommandLine &cl)
         print_help(stdout);
     else if (cl.mode == RunMode::VERSION)
         print_version(stdout);
+    else if (cl.mode == RunMode::SEND_DAILY)
+        status = send_daily_main(cl, chosen_settings(cl), stdout);
     else
         status = check_replay_main(cl.replay_path.c_str());
     errno = 0;
@@ -285,7 +302,8 @@ int game_main(int argc, char *argv[])
         print_usage_error(cl, stderr);
         return EXIT_USAGE;
     }
-    if (cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION || cl.mode == RunMode::CHECK_REPLAY)
+    if (cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION || cl.mode == RunMode::CHECK_REPLAY ||
+        cl.mode == RunMode::SEND_DAILY)
         return answer_on_stdout(cl);
     {
         CommandLine clash = cl;
@@ -324,11 +342,15 @@ int game_main(int argc, char *argv[])
         }
     }
     const Settings settings = chosen_settings(cl);
+    // The board's best of the day, when asked for, comes while the start goes on.
+    if (cl.daily_day != 0 && cl.ghost.empty() && cl.mode == RunMode::PLAY)
+        begin_board_ghost(settings, cl.daily_day);
     // A scores file the game must not write is told now, before the window.
     keep_scores = settings.keep_scores && check_scores_file_at_start();
-    // The day's best races unless another ghost was asked for.
-    const bool daily_ghost =
-        cl.daily_day != 0 && cl.ghost.empty() && settings.daily_ghost && load_daily_ghost(day_file, ghost);
+    // The board's best races, else the day's own best, unless another ghost was asked for.
+    const bool board_ghost = cl.daily_day != 0 && cl.ghost.empty() && finish_board_ghost(ghost);
+    const bool daily_ghost = board_ghost || (cl.daily_day != 0 && cl.ghost.empty() && settings.daily_ghost &&
+                                             load_daily_ghost(day_file, ghost));
     choose_run_seeds(cl);
     title_note = run_title_note(cl);
     // Before the library starts its threads, so that they all inherit it.
@@ -349,19 +371,27 @@ int game_main(int argc, char *argv[])
     scores_key_free = !is_player_key(settings.input.keys, SCORES_KEY);
     show_scores_hint(settings.keep_scores);
     show_scores_keys(settings.input.keys);
+    // With a board: the games still waiting go now, and the scores gain its page.
+    const bool board_on = start_board_run(settings, cl.daily_day);
     // Games are kept whole to be offered to the scores: recorded, in
     // memory when there is no file.
     const bool recording = !cl.record_path.empty() || cl.daily_day != 0 || settings.keep_scores;
-    if (!recording && !keys_driven())
-        return cl.seed_chosen ? play_games<ChosenSeed<LibraryKeys>>() : play_games<LibraryKeys>();
-    if (!recording)
-        return cl.seed_chosen ? play_games<ChosenSeed<PolledKeys<InputEdge<PadContext::GAME>>>>()
-                              : play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
+    if (!recording) {
+        if (board_on)
+            set_last_words(board_last_words);
+        if (!keys_driven())
+            cl.seed_chosen ? play_games<ChosenSeed<LibraryKeys>>() : play_games<LibraryKeys>();
+        else
+            cl.seed_chosen ? play_games<ChosenSeed<PolledKeys<InputEdge<PadContext::GAME>>>>()
+                           : play_games<PolledKeys<InputEdge<PadContext::GAME>>>();
+        end_board_run(END_LOCK_WAIT);
+        return 0;
+    }
     start_recording(settings.player_name);
     // However the run ends, a game in progress is kept and a loss is told.
     set_last_words(last_words);
     play_games<RecordingRun>();
-    const int status = end_of_run(lock_wait_for(END_LOCK_WAIT, exit_requested));
+    const int status = end_of_run(lock_wait_for(END_LOCK_WAIT, exit_requested), END_LOCK_WAIT);
     // A request that came while the games were kept ends the run as asked.
     honour_exit_requests();
     return status;

@@ -37,11 +37,11 @@ const char KEY_NAMES[] =
     "ALTGR, ...; 'man vorlen' lists them all. AXIS and BUTTON numbers are the\n"
     "pad's own, counted from 0 as 'jstest' shows them.\n";
 
-const char EXIT_STATUS[] =
-    "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
-    "the display or a replay it cannot use), cannot write its answer to standard\n"
-    "output or could not keep a recorded game, 2 for a bad command line, 3 when\n"
-    "--check-replay finds a game that does not match.\n";
+const char EXIT_STATUS[] = "Exit status: 0 when the game ends normally, 1 when it cannot start (a file,\n"
+                           "the display or a replay it cannot use), cannot write its answer to standard\n"
+                           "output or could not keep a recorded game, 2 for a bad command line, 3 when\n"
+                           "--check-replay finds a game that does not match. --send-daily ends with 0\n"
+                           "when the board answered every game, else 1.\n";
 
 }  // namespace
 
@@ -144,6 +144,10 @@ static void take_option(const Choice &row, const char *given, std::uint32_t toda
         cl.seed_chosen = true;
         cl.seed = (std::uint32_t)value.number;
         break;
+    case RunOption::SEND_DAILY:
+        if (cl.mode == RunMode::PLAY)
+            cl.mode = RunMode::SEND_DAILY;
+        break;
     case RunOption::DAILY:
         break;
     }
@@ -155,7 +159,11 @@ static void check_combination(CommandLine &cl, bool gave_game, int replays_named
 {
     if (!cl.error.empty() || cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION)
         return;
-    if (replays_named > 1)
+    if (cl.mode == RunMode::SEND_DAILY &&
+        (records_named || ghosts_named || dailies_named || seeds_named || replays_named || gave_game))
+        cl.error = "--send-daily cannot be combined with --record, --ghost, --daily, --seed, --replay or "
+                   "--check-replay";
+    else if (replays_named > 1)
         cl.error = "--replay and --check-replay take one file, once";
     else if (records_named > 1)
         cl.error = "--record takes one file, once";
@@ -283,7 +291,11 @@ CommandLine parse_command_line(int argc, char **argv, std::uint32_t today)
         if (!cl.error.empty())
             break;
     }
-    if (cl.error.empty() && optind < argc) {
+    if (cl.error.empty() && optind < argc && cl.mode == RunMode::SEND_DAILY) {
+        // --send-daily's day files, in the order given.
+        for (int i = optind; i < argc; ++i)
+            cl.send_files.push_back(player_path(argv[i]));
+    } else if (cl.error.empty() && optind < argc) {
         help_or_version_first |= cl.mode == RunMode::HELP || cl.mode == RunMode::VERSION;
         cl.error = std::string("unexpected argument '") + argv[optind] + "'";
     }
@@ -324,11 +336,11 @@ void print_usage_error(const CommandLine &cl, std::FILE *out)
 
 void print_help(std::FILE *out)
 {
-    std::fprintf(out,
-                 "Usage: vorlen [OPTION]...\n"
-                 "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
-                 "\n"
-                 "Options:\n");
+    std::fprintf(out, "Usage: vorlen [OPTION]...\n"
+                      "  or:  vorlen --send-daily [--board URL] [FILE]...\n"
+                      "Swing two bodies on springs and catch the falling pickups for 60 seconds.\n"
+                      "\n"
+                      "Options:\n");
     for (const Choice &row : choice_table())
         if (!row.option.empty())
             std::fputs(help_entry(option_label(row), row.option_help ? row.option_help : row.help).c_str(),

@@ -10,7 +10,7 @@
 
 #include "app/settings.h"
 
-enum class RunMode { PLAY, HELP, VERSION, REPLAY, CHECK_REPLAY };
+enum class RunMode { PLAY, HELP, VERSION, REPLAY, CHECK_REPLAY, SEND_DAILY };
 
 // Exit statuses of the program's own.
 constexpr int EXIT_STARTUP_FAILED = 1;   // unusable file, display or replay
@@ -35,6 +35,7 @@ struct CommandLine {
     std::uint32_t daily_day = 0;  // --daily: the challenge's date YYYYMMDD; 0 when not given
     bool seed_chosen = false;     // --seed N given
     std::uint32_t seed = 0;       // N
+    std::vector<std::string> send_files;  // --send-daily's FILEs (or folders), as the player opens them
     std::string error;            // why the command line is unusable; empty when fine
 };
 

@@ -9,6 +9,12 @@ void show_under_score(const std::string &line);
 // Where that line stands: centred as the score above it.
 constexpr int UNDER_SCORE_Y = 90;
 
+// The score board's word on the game, under that line (one or two lines
+// to three when long); empty, the usual, for none. It stays until it is changed.
+void show_board_line(const std::string &line);
+constexpr int BOARD_LINE_Y = UNDER_SCORE_Y + 20;
+constexpr int BOARD_LINE_STEP = 18;
+
 struct GameOverScreen {
     static void enter();
     static bool is_finished();

@@ -11,6 +11,7 @@
 #include "input/key_names.h"
 #include "rules/daily_challenge.h"
 #include "scores/scores_file.h"
+#include "screens/board_day_page.h"
 
 namespace {
 struct Shown {
@@ -79,6 +80,7 @@ void ScoresScreen::enter()
     shown.closed = false;
     shown.playback = false;
     scores_requested = false;
+    ask_board_day_page();
     set_latches();
 }
 
@@ -102,9 +104,15 @@ static bool fresh_press(int scancode, bool &latch)
     return fresh;
 }
 
+// The board's page, when there is one, comes after the kept tables.
+static bool on_board_page()
+{
+    return shown.table >= shown.scores.tables.size();
+}
+
 static std::size_t rows_shown()
 {
-    return shown.scores.tables[shown.table].entries.size();
+    return on_board_page() ? 0 : shown.scores.tables[shown.table].entries.size();
 }
 
 void ScoresScreen::update()
@@ -115,7 +123,7 @@ void ScoresScreen::update()
         shown.closed = true;
         return;
     }
-    const std::size_t tables = shown.scores.tables.size();
+    const std::size_t tables = shown.scores.tables.size() + (board_day_page_offered() ? 1 : 0);
     if (fresh_press(KEY_UP, shown.up_latch) && shown.row > 0)
         --shown.row;
     if (fresh_press(KEY_DOWN, shown.down_latch) && shown.row + 1 < rows_shown())
@@ -202,6 +210,12 @@ static std::string heading_text(const ScoreTable &table)
 void ScoresScreen::draw()
 {
     blit(background_bmp, back_buffer, 0, 0, 0, 0, SCREEN_W_PX, SCREEN_H_PX);
+    if (on_board_page()) {
+        draw_board_day_page(SCORES_HEADING_Y, SCORES_FIRST_ROW_Y, SCORES_ROW_STEP, SCORES_ROW_X);
+        centred("LEFT, RIGHT: other tables", SCORES_FOOTER_Y - SCORES_ROW_STEP);
+        centred("ESC: back", SCORES_FOOTER_Y);
+        return;
+    }
     const ScoreTable &table = shown.scores.tables[shown.table];
     // The heading as the controls card has its own.
     textout_centre_ex(back_buffer, game_font, heading_text(table).c_str(), SCREEN_W_PX / 2, SCORES_HEADING_Y,
@@ -223,7 +237,7 @@ void ScoresScreen::draw()
         centred("set keep-scores = yes to keep scores", SCORES_HINT_Y);
     // The keys the player uses, as the controls card names them.
     const auto named = [](Action a) { return key_name(keys_named[(int)a]); };
-    if (shown.scores.tables.size() > 1) {
+    if (shown.scores.tables.size() > 1 || board_day_page_offered()) {
         const std::string across =
             named(Action::BODY2_LEFT) + ", " + named(Action::BODY2_RIGHT) + ": other tables";
         centred(across.c_str(), SCORES_FOOTER_Y - SCORES_ROW_STEP);

@@ -61,7 +61,8 @@ std::string described(const Settings &s)
     out << " buttons";
     for (int b : s.input.pad_buttons)
         out << ' ' << b;
-    out << " name '" << s.player_name << "' daily-ghost " << s.daily_ghost << " scores " << s.keep_scores;
+    out << " name '" << s.player_name << "' daily-ghost " << s.daily_ghost << " scores " << s.keep_scores
+        << " board '" << s.board_url << "' ca '" << s.board_ca << "' board-ghost " << s.board_ghost;
     return out.str();
 }
 
@@ -70,6 +71,8 @@ std::string good_value(const Choice &row)
 {
     if (row.run == RunOption::DAILY)
         return "2026-01-01";
+    if (row.valid == is_board_url)
+        return "https://board.example.org/vorlen/";
     switch (row.kind) {
     case ChoiceKind::YES_NO:
     case ChoiceKind::DISPLAY:
@@ -396,6 +399,61 @@ TEST(ChoiceTableNames, AreUnique)
                 EXPECT_NE(table[i].option, table[j].option);
             }
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A board's address: http:// or https:// and a host, or nothing or none;
+// anything a request could not carry as it is, refused.
+TEST(BoardChoices, AddressesTakeTwoSchemesAndAHost)
+{
+    const struct {
+        const char *url;
+        bool taken;
+    } cases[] = {
+        {"", true},
+        {"none", true},
+        {"http://127.0.0.1:8080", true},
+        {"https://board.example.org/vorlen/", true},
+        {"HTTPS://board.example.org", true},
+        {"http://[::1]:8080", true},
+        {"ftp://board.example.org", false},
+        {"board.example.org", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"http://a b", false},
+        {"http://a\r\nHost: b", false},
+        {"file:///etc/passwd", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(is_board_url(c.url), c.taken) << c.url;
+}
+
+// --send-daily takes day files after the options and no game options; a
+// word after the options is a stray one without it.
+TEST(BoardChoices, SendDailyTakesFilesAndNoGameOptions)
+{
+    const CommandLine files = parse({"--send-daily", "--board", "http://127.0.0.1:1", "a.vrp", "days"});
+    EXPECT_EQ(files.error, "");
+    EXPECT_EQ(files.mode, RunMode::SEND_DAILY);
+    EXPECT_EQ(files.send_files, (std::vector<std::string>{"a.vrp", "days"}));
+    EXPECT_TRUE(gave_setting(files, "board"));
+    EXPECT_EQ(files.given.board_url, "http://127.0.0.1:1");
+    const CommandLine waiting = parse({"--send-daily"});
+    EXPECT_EQ(waiting.error, "");
+    EXPECT_TRUE(waiting.send_files.empty());
+    const std::string refused =
+        "--send-daily cannot be combined with --record, --ghost, --daily, --seed, --replay or --check-replay";
+    for (const std::vector<std::string> &words : {std::vector<std::string>{"--send-daily", "--daily"},
+                                                  {"--send-daily", "--record", "a.vrp"},
+                                                  {"--send-daily", "--seed", "4"},
+                                                  {"--ghost", "g.vrp", "--send-daily"}})
+        EXPECT_EQ(parse(words).error, refused) << words[0] << " " << words[1];
+    EXPECT_EQ(parse({"--board", "http://x", "a.vrp"}).error, "unexpected argument 'a.vrp'");
+    EXPECT_EQ(parse({"--board", "gopher://x"}).error,
+              "invalid value 'gopher://x' for --board (an http:// or https:// address, or none)");
 }
 
 }  // namespace

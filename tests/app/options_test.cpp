@@ -352,10 +352,12 @@ struct KnownOption {
     const char *value;   // null: takes none
 };
 const KnownOption KNOWN_OPTIONS[] = {
-    {"help", nullptr},      {"version", nullptr}, {"window", nullptr},  {"fullscreen", nullptr},
-    {"scale", "2"},         {"max-fps", "60"},    {"record", "a.rec"},  {"replay", "a.rec"},
-    {"game", "2"},          {"check-replay", "a.rec"},
-    {"volume", "50"},       {"ghost", "a.rec:2"},   {"daily", nullptr},   {"seed", "7"},
+    {"help", nullptr},         {"version", nullptr}, {"window", nullptr},
+    {"fullscreen", nullptr},   {"scale", "2"},       {"max-fps", "60"},
+    {"record", "a.rec"},       {"replay", "a.rec"},  {"game", "2"},
+    {"check-replay", "a.rec"}, {"volume", "50"},     {"ghost", "a.rec:2"},
+    {"daily", nullptr},        {"seed", "7"},        {"board", "http://127.0.0.1:8080"},
+    {"send-daily", nullptr},
 };
 
 std::string getopt_says(const std::vector<std::string> &words)
@@ -421,8 +423,9 @@ TEST(Help, ListsEveryOptionAndNothingElse)
         expected.insert(o.name);
     EXPECT_EQ(options_in_help(help), expected) << help;
     EXPECT_NE(help.find("  -h, --help "), std::string::npos) << help;
-    for (const char *with_value : {"--scale N|auto", "--max-fps N", "--record FILE", "--replay FILE",
-                                   "--game N", "--check-replay FILE", "--volume N", "--ghost FILE[:N]"})
+    for (const char *with_value :
+         {"--scale N|auto", "--max-fps N", "--record FILE", "--replay FILE", "--game N",
+          "--check-replay FILE", "--volume N", "--ghost FILE[:N]", "--board URL"})
         EXPECT_NE(help.find(with_value), std::string::npos) << with_value;
     EXPECT_EQ(help.rfind("Usage: vorlen [OPTION]...\n", 0), 0u);
 }

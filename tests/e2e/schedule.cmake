@@ -19,6 +19,8 @@ set(vorlen_e2e_COST
   "^ScoresWindow\\.AGameRunToItsEnd" 70
   "^ScoresWindow\\.AScoreThatCouldNotBeKept" 80
   "^ReplayWindow\\.GamesLeftWithEscape" 30
+  "^BoardWindow\\.A" 20
+  "^BoardWindow\\.ASlowBoard" 30
   "^UnderValgrind\\." 25)
 
 # Tests that keep more than one game busy count as more than one job of

@@ -14,7 +14,8 @@ namespace layout {
 
 const FolderOrder SRC_FOLDER_ORDER = {
     {"app"},                        // the program's edge
-    {"screens", "replay", "input", "ghost", "scores"}, // menu screens, recorded games, the player's devices, ghosts, best scores
+    // menu screens, recorded games, the player's devices, ghosts, best scores, the score board's client
+    {"screens", "replay", "input", "ghost", "scores", "board_client"},
     {"play"},                       // the play screen's rules, pair and view
     {"core"},                       // the shared ground
     {"rules"},                      // the game's rules, a library that needs the standard library alone
