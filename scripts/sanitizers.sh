@@ -40,6 +40,10 @@ for kind in "${kinds[@]}"; do
     echo "== $kind: $flags"
     # -O1 with line tables: what the sanitizers' own guides advise, and a
     # quicker build than -O2 -g; reports still name functions and lines.
+    # (At -O2, GCC 12 with address and undefined together reports "member
+    # access within null pointer" on the rules' thread_local pair in
+    # catch_pickups: a false report, the handler is given 0 while the
+    # object's address, in the register beside it, is not.)
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
