@@ -17,6 +17,11 @@ chromedriver and python3-selenium), against the game's own pictures.
         its page; the front page's form checks a file as --check-replay
         does; and no page breaks the board's content security policy or
         logs an error in the browser.
+    ... --measure
+        prints the player's figures on the board instead (BENCHMARKS.md),
+        as web/tests/player_in_browser.py --measure measures them: the bytes
+        of the module and the scripts, the time from opening /games/ID to
+        its first picture, and the share of a core the page takes at x1.
 
 The browser is web/tests/player_in_browser.py's, told to reach nothing but
 loopback; as root it runs without its sandbox.
@@ -183,9 +188,10 @@ def run_test(browser, base, games, source):
 
 
 def main():
-    if len(sys.argv) != 5:
-        sys.exit("usage: watch_in_browser.py BOARD PUT_GAMES GAME_PICTURES SOURCE")
-    program, put_games, pictures, source = sys.argv[1:]
+    measure = sys.argv[5:] == ["--measure"]
+    if len(sys.argv) != 5 + measure:
+        sys.exit("usage: watch_in_browser.py BOARD PUT_GAMES GAME_PICTURES SOURCE [--measure]")
+    program, put_games, pictures, source = sys.argv[1:5]
     source = os.path.abspath(source)
     failures, compared = [], 0
     with tempfile.TemporaryDirectory(prefix="vorlen-watch-") as folder:
@@ -195,14 +201,22 @@ def main():
             draw_expected(folder, base, games, pictures, source)
             browser = player.open_browser(folder)
             try:
-                failures, compared = run_test(browser, base, games, source)
+                if measure:
+                    module = os.path.join(folder, "vorlen-player.wasm")
+                    with urllib.request.urlopen(base + "/static/vorlen-player.wasm") as answer, \
+                            open(module, "wb") as f:
+                        f.write(answer.read())
+                    player.measure(browser, base, {"every_key": {"page": f"games/{games['every_key']['id']}"}},
+                                   module, source, folder)
+                else:
+                    failures, compared = run_test(browser, base, games, source)
             finally:
                 browser.quit()
             if "<3>" in board.log():
                 failures.append("the board logged a failure:\n" + board.log())
     for failure in failures:
         print("FAILED:", failure, file=sys.stderr)
-    if not failures:
+    if not failures and not measure:
         print(f"a real board's watch pages drew {compared} moments as the game draws them, found the changed "
               "key's tick and checked files as --check-replay does")
     return 1 if failures else 0
