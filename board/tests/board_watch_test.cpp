@@ -229,6 +229,29 @@ TEST_P(BoardWatch, AnswersNoGameAGoneGameAndAnOutageAsTheOtherRoutesDo)
     EXPECT_EQ(get("/games/" + id).status, 200);
 }
 
+// Behind a proxy under a sub-path, the scripts, the module, the replay and
+// the game's files are fetched from the public address, as links are.
+TEST_P(BoardWatch, MakesThePlayersAddressesFromTheExternalUrl)
+{
+    const std::string external = "https://board.example.org/vorlen";
+    start_board(board_time(TODAY), {"--static-dir", static_folder(), "--external-url", external + "/"});
+    const Answer sent = post_games(replay_bytes({daily_game(TODAY, "linked", 3, board_time(TODAY, 4))}));
+    ASSERT_EQ(sent.status, 201) << sent.body;
+    for (const std::string &path : {std::string("/"), "/games/" + id_in(sent.body)}) {
+        SCOPED_TRACE(path);
+        const std::string page = get(path).body;
+        for (const char *attribute : {"href=\"", "src=\"", "data-replay=\"", "data-assets=\""}) {
+            std::size_t found = 0;
+            for (std::size_t at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+                ++found;
+                const std::size_t value = at + std::char_traits<char>::length(attribute);
+                EXPECT_EQ(page.compare(value, external.size() + 1, external + "/"), 0) << page.substr(at, 80);
+            }
+            EXPECT_GE(found, std::string(attribute) == "data-replay=\"" && path == "/" ? 0u : 1u) << attribute;
+        }
+    }
+}
+
 BOARD_TEST_ON_EACH_DATABASE(BoardWatch);
 
 // The files need no database of one kind or another: SQLite alone.
