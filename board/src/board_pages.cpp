@@ -128,8 +128,9 @@ static std::string table_html(const std::vector<TableRow> &rows, const std::stri
                "</td><td class=\"name\">" + html_escape(row.name) + "</td><td class=\"score\">" +
                std::to_string(row.score) + "</td><td class=\"time\"><time datetime=\"" + when + "\">" +
                when.substr(11, 5) + "</time></td><td class=\"replay\"><a href=\"" + html_escape(links) +
-               "/games/" + html_escape(row.id) + "\">watch</a> <a href=\"" + html_escape(links) + "/api/v1/games/" +
-               html_escape(row.id) + ".vrp\" download title=\"" + html_escape(row.id) + ".vrp\">replay</a></td></tr>\n";
+               "/games/" + html_escape(row.id) + "\">watch</a> <a href=\"" + html_escape(links) +
+               "/api/v1/games/" + html_escape(row.id) + ".vrp\" download title=\"" + html_escape(row.id) +
+               ".vrp\">replay</a></td></tr>\n";
     }
     return out + "</tbody>\n</table>\n";
 }

@@ -70,7 +70,8 @@ std::string default_static_dir()
     return path.substr(0, path.rfind('/') + 1) + VORLEN_BOARD_STATIC_FROM_PROGRAM;
 }
 
-bool read_static_file(const std::string &dir, const std::string &name, std::string &bytes, std::string &problem)
+bool read_static_file(const std::string &dir, const std::string &name, std::string &bytes,
+                      std::string &problem)
 {
     if (!static_file_type(name)) {
         problem = "not one of the player's files";
@@ -85,7 +86,8 @@ bool read_static_file(const std::string &dir, const std::string &name, std::stri
     bytes.clear();
     char buffer[65536];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (std::size_t)MAX_STATIC_BYTES)
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 &&
+           bytes.size() < (std::size_t)MAX_STATIC_BYTES)
         bytes.append(buffer, got);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);

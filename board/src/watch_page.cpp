@@ -38,7 +38,8 @@ GameFacts facts_of(const std::string &replay)
 {
     GameFacts facts;
     ReplayContents contents;
-    if (!validate_replay(reinterpret_cast<const std::uint8_t *>(replay.data()), replay.size(), contents).empty() ||
+    if (!validate_replay(reinterpret_cast<const std::uint8_t *>(replay.data()), replay.size(), contents)
+             .empty() ||
         contents.game_count == 0)
         return facts;
     GameCursor cursor = first_game(contents);
@@ -61,8 +62,8 @@ std::string rank_html(const std::vector<TableRow> &table, const std::string &id,
                    std::to_string(table.size());
     for (const TableRow &row : table)
         if (row.name == name)
-            return "not ranked: the name's best game of the day is <a href=\"" + html_escape(links) + "/games/" +
-                   html_escape(row.id) + "\">another</a>, rank " + std::to_string(row.rank);
+            return "not ranked: the name's best game of the day is <a href=\"" + html_escape(links) +
+                   "/games/" + html_escape(row.id) + "\">another</a>, rank " + std::to_string(row.rank);
     return "not ranked";
 }
 
@@ -105,7 +106,8 @@ Read<WatchPage> watch_page(Storage &storage, const std::string &id, const std::s
     // The whole table, as an upload's answer reads it for its rank.
     std::vector<TableRow> table;
     if (facts.known) {
-        const Read<std::vector<TableRow>> read = storage.day_table(facts.day, std::numeric_limits<std::size_t>::max());
+        const Read<std::vector<TableRow>> read =
+            storage.day_table(facts.day, std::numeric_limits<std::size_t>::max());
         if (!read.ok) {
             out.ok = false;
             out.problem = read.problem;
@@ -115,30 +117,35 @@ Read<WatchPage> watch_page(Storage &storage, const std::string &id, const std::s
     }
     const std::string l = html_escape(links);
     const std::string day = facts.known ? challenge_day_text(facts.day) : "";
-    const std::string title = facts.known ? "vorlen: " + facts.name + ", " + day + ", score " +
-                                                std::to_string(facts.score)
-                                          : "vorlen: a game";
+    const std::string title =
+        facts.known ? "vorlen: " + facts.name + ", " + day + ", score " + std::to_string(facts.score)
+                    : "vorlen: a game";
     // The picture is scaled by whole pixels to the window: the page is as
     // wide as the window, not the day page's column.
-    std::string html = page_start(title, "<style>body{max-width:none;text-align:center}</style>\n<link rel=\"stylesheet\" href=\"" +
-                                             asset(links, "vorlen-player.css") + "\">\n<script src=\"" +
-                                             asset(links, "vorlen-module.js") + "\" defer></script>\n<script src=\"" +
-                                             asset(links, "vorlen-player.js") + "\" defer></script>\n");
-    html += "<header>\n<h1>vorlen daily challenge</h1>\n<p>" +
-            (facts.known ? "<a href=\"" + l + "/days/" + day + "\">" + day + "</a> &middot; " : std::string()) +
-            "<a href=\"" + l + "/\">today's table</a></p>\n</header>\n<main>\n";
+    const std::string head = "<style>body{max-width:none;text-align:center}</style>\n"
+                             "<link rel=\"stylesheet\" href=\"" +
+                             asset(links, "vorlen-player.css") + "\">\n<script src=\"" +
+                             asset(links, "vorlen-module.js") + "\" defer></script>\n<script src=\"" +
+                             asset(links, "vorlen-player.js") + "\" defer></script>\n";
+    std::string html = page_start(title, head);
+    html +=
+        "<header>\n<h1>vorlen daily challenge</h1>\n<p>" +
+        (facts.known ? "<a href=\"" + l + "/days/" + day + "\">" + day + "</a> &middot; " : std::string()) +
+        "<a href=\"" + l + "/\">today's table</a></p>\n</header>\n<main>\n";
     if (facts.known)
         html += "<p id=\"game-facts\"><b class=\"name\">" + html_escape(facts.name) +
                 "</b> &middot; <span class=\"day\">" + day + "</span> &middot; score <span class=\"score\">" +
                 std::to_string(facts.score) + "</span> &middot; " + rank_html(table, id, facts.name, links) +
                 "</p>\n";
-    html += "<canvas id=\"game\" width=\"640\" height=\"480\" data-replay=\"" + l + "/api/v1/games/" + id +
-            ".vrp\" data-game=\"1\" data-assets=\"" + asset(links, "") + "\"></canvas>\n<div id=\"controls\"></div>\n"
-            "<p id=\"verdict\">This game is played and checked in your browser when it runs scripts.</p>\n"
-            "<p class=\"note\">SPACE plays and pauses, the arrow keys step a tick; <code>?t=N</code> after this "
-            "page's address opens it at tick N. The replay file, to watch in the game with <code>vorlen "
-            "--replay</code>: <a href=\"" +
-            l + "/api/v1/games/" + id + ".vrp\" download>" + id + ".vrp</a>.</p>\n</main>\n";
+    html +=
+        "<canvas id=\"game\" width=\"640\" height=\"480\" data-replay=\"" + l + "/api/v1/games/" + id +
+        ".vrp\" data-game=\"1\" data-assets=\"" + asset(links, "") +
+        "\"></canvas>\n<div id=\"controls\"></div>\n"
+        "<p id=\"verdict\">This game is played and checked in your browser when it runs scripts.</p>\n"
+        "<p class=\"note\">SPACE plays and pauses, the arrow keys step a tick; <code>?t=N</code> after this "
+        "page's address opens it at tick N. The replay file, to watch in the game with <code>vorlen "
+        "--replay</code>: <a href=\"" +
+        l + "/api/v1/games/" + id + ".vrp\" download>" + id + ".vrp</a>.</p>\n</main>\n";
     out.value.outcome = WatchOutcome::SHOWN;
     out.value.html = html + PAGE_END;
     return out;

@@ -98,8 +98,10 @@ TEST_P(BoardWatch, ShowsEachGameAboveThePlayerAndLinksItFromTheTable)
     start_board(board_time(TODAY), {"--static-dir", static_folder()});
     std::vector<ReplayGame> games = games_of_distinct_scores(TODAY, 3, board_time(TODAY, 3));
     ASSERT_EQ(games.size(), 3u);
-    std::sort(games.begin(), games.end(), [](const ReplayGame &a, const ReplayGame &b) { return a.score > b.score; });
-    const std::string name = "<b>Zo\xc3\xab</b> & \"co\"", escaped = "&lt;b&gt;Zo\xc3\xab&lt;/b&gt; &amp; &quot;co&quot;";
+    std::sort(games.begin(), games.end(),
+              [](const ReplayGame &a, const ReplayGame &b) { return a.score > b.score; });
+    const std::string name = "<b>Zo\xc3\xab</b> & \"co\"",
+                      escaped = "&lt;b&gt;Zo\xc3\xab&lt;/b&gt; &amp; &quot;co&quot;";
     games[0].metadata.name = "ada";
     games[1].metadata.name = games[2].metadata.name = name;
     std::vector<std::string> ids;
@@ -118,7 +120,8 @@ TEST_P(BoardWatch, ShowsEachGameAboveThePlayerAndLinksItFromTheTable)
     const std::vector<Case> cases = {
         {0, "rank <span class=\"rank\">1</span> of 2"},
         {1, "rank <span class=\"rank\">2</span> of 2"},
-        {2, "not ranked: the name's best game of the day is <a href=\"/games/" + ids[1] + "\">another</a>, rank 2"},
+        {2, "not ranked: the name's best game of the day is <a href=\"/games/" + ids[1] +
+                "\">another</a>, rank 2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.game);
@@ -136,11 +139,13 @@ TEST_P(BoardWatch, ShowsEachGameAboveThePlayerAndLinksItFromTheTable)
                   std::string::npos)
             << html;
         EXPECT_NE(html.find("<canvas id=\"game\" width=\"640\" height=\"480\" data-replay=\"/api/v1/games/" +
-                            ids[c.game] + ".vrp\" data-game=\"1\" data-assets=\"/static/\"></canvas>\n"
-                                          "<div id=\"controls\"></div>\n<p id=\"verdict\">"),
+                            ids[c.game] +
+                            ".vrp\" data-game=\"1\" data-assets=\"/static/\"></canvas>\n"
+                            "<div id=\"controls\"></div>\n<p id=\"verdict\">"),
                   std::string::npos)
             << html;
-        EXPECT_NE(html.find("<link rel=\"stylesheet\" href=\"/static/vorlen-player.css\">"), std::string::npos);
+        EXPECT_NE(html.find("<link rel=\"stylesheet\" href=\"/static/vorlen-player.css\">"),
+                  std::string::npos);
         EXPECT_NE(html.find("<script src=\"/static/vorlen-module.js\" defer></script>\n"
                             "<script src=\"/static/vorlen-player.js\" defer></script>"),
                   std::string::npos);
@@ -157,15 +162,17 @@ TEST_P(BoardWatch, ShowsEachGameAboveThePlayerAndLinksItFromTheTable)
     ASSERT_TRUE(day);
     EXPECT_EQ(day->get_header_value("Content-Security-Policy"), PLAYER_POLICY);
     for (std::size_t i : {0, 1})
-        EXPECT_NE(day->body.find("<td class=\"replay\"><a href=\"/games/" + ids[i] + "\">watch</a> <a href=\"/api/v1/games/" +
-                                 ids[i] + ".vrp\" download"),
+        EXPECT_NE(day->body.find("<td class=\"replay\"><a href=\"/games/" + ids[i] +
+                                 "\">watch</a> <a href=\"/api/v1/games/" + ids[i] + ".vrp\" download"),
                   std::string::npos)
             << day->body;
     EXPECT_EQ(count_of(day->body, ">watch</a>"), 2u);
-    EXPECT_NE(day->body.find("<form id=\"check-form\" data-assets=\"/static/\">\n<label>Replay file <input "
-                             "type=\"file\" id=\"check-file\" accept=\".vrp\"></label>\n<pre id=\"check-output\"></pre>\n"
-                             "<pre id=\"check-reasons\"></pre>\n</form>"),
-              std::string::npos)
+    EXPECT_NE(
+        day->body.find(
+            "<form id=\"check-form\" data-assets=\"/static/\">\n<label>Replay file <input "
+            "type=\"file\" id=\"check-file\" accept=\".vrp\"></label>\n<pre id=\"check-output\"></pre>\n"
+            "<pre id=\"check-reasons\"></pre>\n</form>"),
+        std::string::npos)
         << day->body;
     EXPECT_NE(day->body.find("<script src=\"/static/vorlen-module.js\" defer></script>\n"
                              "<script src=\"/static/vorlen-check.js\" defer></script>"),
@@ -195,10 +202,14 @@ TEST_P(BoardWatch, AnswersNoGameAGoneGameAndAnOutageAsTheOtherRoutesDo)
         int status;
     };
     const std::vector<Case> cases = {
-        {"/games/0123456789abcdef", 404},   {"/games/" + id.substr(0, 15), 404},
-        {"/games/" + id + "0", 404},        {"/games/" + id + "/", 404},
-        {"/games/" + id + ".vrp", 404},     {"/games/0123456789ABCDEF", 404},
-        {"/games/", 404},                   {"/games/" + id + "?t=600", 200},
+        {"/games/0123456789abcdef", 404},
+        {"/games/" + id.substr(0, 15), 404},
+        {"/games/" + id + "0", 404},
+        {"/games/" + id + "/", 404},
+        {"/games/" + id + ".vrp", 404},
+        {"/games/0123456789ABCDEF", 404},
+        {"/games/", 404},
+        {"/games/" + id + "?t=600", 200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -211,7 +222,8 @@ TEST_P(BoardWatch, AnswersNoGameAGoneGameAndAnOutageAsTheOtherRoutesDo)
     ASSERT_EQ(run_board_program({"hide", id, "--database", database_}, output), 0) << output;
     const Answer gone = get("/games/" + id);
     EXPECT_EQ(gone.status, 410);
-    EXPECT_NE(gone.body.find("<p>the game " + id + " was taken off the board</p>"), std::string::npos) << gone.body;
+    EXPECT_NE(gone.body.find("<p>the game " + id + " was taken off the board</p>"), std::string::npos)
+        << gone.body;
     EXPECT_EQ(gone.body.find("Mallory"), std::string::npos);
     EXPECT_EQ(get("/").body.find("/games/" + id), std::string::npos);
     ASSERT_EQ(run_board_program({"unhide", id, "--database", database_}, output), 0) << output;
@@ -242,12 +254,14 @@ TEST_P(BoardWatch, MakesThePlayersAddressesFromTheExternalUrl)
         const std::string page = get(path).body;
         for (const char *attribute : {"href=\"", "src=\"", "data-replay=\"", "data-assets=\""}) {
             std::size_t found = 0;
-            for (std::size_t at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+            for (std::size_t at = page.find(attribute); at != std::string::npos;
+                 at = page.find(attribute, at + 1)) {
                 ++found;
                 const std::size_t value = at + std::char_traits<char>::length(attribute);
                 EXPECT_EQ(page.compare(value, external.size() + 1, external + "/"), 0) << page.substr(at, 80);
             }
-            EXPECT_GE(found, std::string(attribute) == "data-replay=\"" && path == "/" ? 0u : 1u) << attribute;
+            EXPECT_GE(found, std::string(attribute) == "data-replay=\"" && path == "/" ? 0u : 1u)
+                << attribute;
         }
     }
 }
@@ -286,13 +300,26 @@ TEST_P(BoardStatic, ReachesNothingButThePlayersFiles)
     // Sent as they are, no client library tidying them: paths that would
     // leave the folder, or name in it what is not the player's.
     const std::vector<std::string> paths = {
-        "/static/../secret.txt",        "/static/..%2fsecret.txt",     "/static/%2e%2e/secret.txt",
-        "/static/secret.txt",           "/static/bmp/title.bmp",       "/static/bmp/../vorlen-player.js",
-        "/static/./vorlen-player.js",   "/static//vorlen-player.js",   "/static/vorlen-player.js/",
-        "/static/VORLEN-PLAYER.JS",     "/static/vorlen-player.js%00", "/static/vorlen%2dplayer.js",
-        "/static/",                     "/static",                     "/static/bmp/",
-        "/static/../../../etc/passwd",  "/static/" + scratch_ / "secret.txt",
-        "/static/bmp",                  "/favicon.ico/",               "/vorlen-player.js",
+        "/static/../secret.txt",
+        "/static/..%2fsecret.txt",
+        "/static/%2e%2e/secret.txt",
+        "/static/secret.txt",
+        "/static/bmp/title.bmp",
+        "/static/bmp/../vorlen-player.js",
+        "/static/./vorlen-player.js",
+        "/static//vorlen-player.js",
+        "/static/vorlen-player.js/",
+        "/static/VORLEN-PLAYER.JS",
+        "/static/vorlen-player.js%00",
+        "/static/vorlen%2dplayer.js",
+        "/static/",
+        "/static",
+        "/static/bmp/",
+        "/static/../../../etc/passwd",
+        "/static/" + scratch_ / "secret.txt",
+        "/static/bmp",
+        "/favicon.ico/",
+        "/vorlen-player.js",
     };
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);
@@ -324,7 +351,8 @@ TEST_P(BoardStatic, FindsTheBuildsFilesBesideItsProgram)
     // A build without VORLEN_BUILD_WEB has no module to gather.
     const std::string log = board_->log();
     const std::size_t missing = log.find("the browser player's files are not all in");
-    EXPECT_TRUE(missing == std::string::npos || log.find(" (no vorlen-player.wasm)\n", missing) != std::string::npos)
+    EXPECT_TRUE(missing == std::string::npos ||
+                log.find(" (no vorlen-player.wasm)\n", missing) != std::string::npos)
         << log;
     const std::vector<std::pair<std::string, std::string>> files = {
         {"vorlen-player.js", "web/static/vorlen-player.js"},
