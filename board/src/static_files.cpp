@@ -11,6 +11,10 @@
 #ifndef VORLEN_BOARD_STATIC_FROM_PROGRAM
 #define VORLEN_BOARD_STATIC_FROM_PROGRAM "../share/vorlen-board/static"
 #endif
+// Where the install puts them, for a program that cannot read its own path.
+#ifndef VORLEN_BOARD_STATIC_INSTALLED
+#define VORLEN_BOARD_STATIC_INSTALLED "/usr/share/vorlen-board/static"
+#endif
 
 namespace {
 
@@ -65,7 +69,7 @@ std::string default_static_dir()
     char program[PATH_MAX];
     const ssize_t size = readlink("/proc/self/exe", program, sizeof program - 1);
     if (size <= 0)
-        return VORLEN_BOARD_STATIC_FROM_PROGRAM;
+        return VORLEN_BOARD_STATIC_INSTALLED;
     const std::string path(program, (std::size_t)size);
     return path.substr(0, path.rfind('/') + 1) + VORLEN_BOARD_STATIC_FROM_PROGRAM;
 }

@@ -19,7 +19,8 @@ std::string missing_static_files(const std::string &dir);
 // folder followed by VORLEN_BOARD_STATIC_FROM_PROGRAM (set by the build,
 // "../share/vorlen-board/static"), so /usr/bin/vorlen-board serves
 // /usr/share/vorlen-board/static, and a board run from a build tree the
-// copies the build gathers beside it. PROGRAM is /proc/self/exe's target.
+// copies the build gathers beside it. PROGRAM is /proc/self/exe's target;
+// when it cannot be read, the install's own folder.
 std::string default_static_dir();
 
 // Reads DIR/NAME whole into BYTES; false (and `problem` set) when it

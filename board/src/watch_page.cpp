@@ -13,7 +13,8 @@
 // What the player needs and nothing more: its scripts from the board, the
 // module compiled from the bytes it fetched ('wasm-unsafe-eval', no eval of
 // text), the replay, the module and the game's files fetched from the board
-// (connect-src). Styles stay inline as on every page of the board.
+// (connect-src; the catch's sound too, decoded by WebAudio, so no
+// media-src). Styles stay inline as on every page of the board.
 const char PLAYER_PAGE_POLICY[] =
     "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
     "connect-src 'self'; img-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
