@@ -298,6 +298,17 @@ if [[ -n $port ]]; then
     else
         fail "vorlen-board hide and unhide of game '$id'"
     fi
+    # The browser player from the package's own files, found beside the
+    # program: the module with its type, the game's watch page.
+    said=$(curl -sS -o /dev/null -w '%{http_code} %{content_type}' "http://127.0.0.1:$port/static/vorlen-player.wasm" 2>&1) || true
+    [[ $said == '200 application/wasm' ]] && pass "GET /static/vorlen-player.wasm: $said" ||
+        fail "GET /static/vorlen-player.wasm answered: $said"
+    said=$(curl -sS -w ' %{http_code}' "http://127.0.0.1:$port/games/$id" 2>&1) || true
+    [[ $said == *'<canvas id="game" '*' 200' ]] && pass "GET /games/$id: the watch page" ||
+        fail "GET /games/$id answered: ${said: -300}"
+    ! grep -q "the browser player's files are not all in" "$out/board.err" &&
+        pass "the installed board has every file of the browser player" ||
+        fail "the installed board lacks files of the browser player: $(grep "player's files" "$out/board.err")"
 else
     fail "the installed board did not start (dist/package-test/board.err)"
 fi

@@ -48,6 +48,10 @@ static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "                       be given again; none by default)\n"
                            "  --external-url URL   the board's address as its players reach it, such as\n"
                            "                       https://board.example.org/vorlen/, for its links\n"
+                           "  --static-dir DIR     the browser player's files, served under /static/\n"
+                           "                       (default ../share/vorlen-board/static from the\n"
+                           "                       program's folder: /usr/share/vorlen-board/static for\n"
+                           "                       /usr/bin/vorlen-board)\n"
                            "  --now SECONDS        for tests only: the board's clock stands still at\n"
                            "                       this UTC time (seconds since 1970)\n"
                            "  --help               print this help and exit\n"
@@ -137,10 +141,14 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
             "--readers",          "--request-timeout", "--max-connections", "--max-connections-per-address",
             "--max-header-bytes", "--max-headers",     "--backlog",         "--trusted-proxy",
             "--external-url"};
+        // The browser player's.
+        static const char *const PLAYER_WITH_VALUE[] = {"--static-dir"};
         bool known = false;
         for (const char *option : WITH_VALUE)
             known = known || name == option;
         for (const char *option : EDGE_WITH_VALUE)
+            known = known || name == option;
+        for (const char *option : PLAYER_WITH_VALUE)
             known = known || name == option;
         if (!known) {
             o.error = "unknown option " + name;
@@ -221,6 +229,10 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
                 o.error = "--external-url takes an http:// or https:// URL, not '" + value + "'";
             else
                 o.external_url = value.back() == '/' ? value : value + "/";
+        } else if (name == "--static-dir") {
+            if (value.empty())
+                o.error = "--static-dir needs a folder";
+            o.static_dir = value;
         } else if (name == "--now") {
             if (number_in(0, 253402300799ll)) {
                 o.fixed_clock = true;

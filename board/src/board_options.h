@@ -27,6 +27,7 @@ struct BoardOptions {
     int backlog = 511;
     std::vector<std::string> trusted_proxies;  // CIDRs, checked by parse_board_options
     std::string external_url;                  // "" or the board's public address, ending in '/'
+    std::string static_dir;    // the browser player's files; "" for default_static_dir() (static_files.h)
     bool fixed_clock = false;  // --now: for tests only
     std::int64_t now = 0;
     bool help = false, version = false;

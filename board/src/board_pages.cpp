@@ -8,6 +8,7 @@
 
 #include "json_text.h"
 #include "rules/daily_challenge.h"
+#include "watch_page.h"
 
 // Earlier days listed on the page.
 static constexpr std::size_t DAYS_LISTED = 60;
@@ -62,19 +63,19 @@ static const char PAGE_STYLE[] =
     "border-bottom:1px solid #ddd}td.rank,td.score,th.num{text-align:right}"
     "td.name{overflow-wrap:anywhere;min-width:6rem}td.replay a{white-space:nowrap}"
     "@media (max-width:30rem){th.time,td.time{display:none}th,td{padding:.3rem .25rem}}"
-    "pre{overflow-x:auto;background:#eee;padding:.5rem;font-size:.85rem}"
+    "pre{overflow-x:auto;background:#eee;padding:.5rem;font-size:.85rem}pre:empty{display:none}"
     "svg{max-width:100%;height:auto}.note{color:#555;font-size:.9rem}"
     "ul.days{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.4rem .9rem}"
     "a{color:#1749a8}";
 
-static std::string page_start(const std::string &title)
+std::string page_start(const std::string &title, const std::string &head)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           html_escape(title) + "</title>\n<style>" + PAGE_STYLE + "</style>\n</head>\n<body>\n";
+           html_escape(title) + "</title>\n<style>" + PAGE_STYLE + "</style>\n" + head + "</head>\n<body>\n";
 }
 
-static const char PAGE_END[] = "</body>\n</html>\n";
+const char PAGE_END[] = "</body>\n</html>\n";
 
 std::string score_histogram_svg(const std::vector<std::int32_t> &sorted_scores)
 {
@@ -126,9 +127,10 @@ static std::string table_html(const std::vector<TableRow> &rows, const std::stri
         out += "<tr class=\"entry\"><td class=\"rank\">" + std::to_string(row.rank) +
                "</td><td class=\"name\">" + html_escape(row.name) + "</td><td class=\"score\">" +
                std::to_string(row.score) + "</td><td class=\"time\"><time datetime=\"" + when + "\">" +
-               when.substr(11, 5) + "</time></td><td class=\"replay\"><a href=\"" +
-               html_escape(links) + "/api/v1/games/" +
-               html_escape(row.id) + ".vrp\" download title=\"" + html_escape(row.id) + ".vrp\">replay</a></td></tr>\n";
+               when.substr(11, 5) + "</time></td><td class=\"replay\"><a href=\"" + html_escape(links) +
+               "/games/" + html_escape(row.id) + "\">watch</a> <a href=\"" + html_escape(links) +
+               "/api/v1/games/" + html_escape(row.id) + ".vrp\" download title=\"" + html_escape(row.id) +
+               ".vrp\">replay</a></td></tr>\n";
     }
     return out + "</tbody>\n</table>\n";
 }
@@ -148,7 +150,7 @@ Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, cons
         return unreadable(listed);
     const std::vector<TableRow> &rows = table.value;
     const std::string day_text = challenge_day_text(day);
-    std::string out = page_start("vorlen daily challenge " + day_text);
+    std::string out = page_start("vorlen daily challenge " + day_text, check_form_head(links));
     out += "<header>\n<h1>vorlen daily challenge</h1>\n<p>" + day_text + (today ? " (today, UTC)" : "") +
            (today ? "" : " &middot; <a href=\"" + html_escape(links) + "/\">today's table</a>") + "</p>\n</header>\n<main>\n";
     out += "<h2>Table</h2>\n" + table_html(rows, links);
@@ -172,6 +174,7 @@ Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, cons
         "<button type=\"submit\">Send</button>\n</form>\n"
         "<p>Or from a terminal:</p>\n<pre>curl --data-binary @$HOME/.local/share/vorlen/daily/" +
         day_text + ".vrp " + html_escape(base_url) + "/api/v1/games</pre>\n";
+    out += check_form_html(links);
     std::string days;
     for (std::uint32_t other : listed.value) {
         if (other == day)

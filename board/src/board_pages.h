@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the board answers with, drawn from the storage: JSON for the API,
-// HTML (no script; works in any browser) for people.
+// HTML for people, working in any browser with or without scripts (only
+// the player and the file check need them: watch_page.h).
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,11 @@ Read<std::string> day_page(Storage &storage, std::uint32_t day, bool today, cons
 
 // The page answering an upload through the form.
 std::string upload_page(const UploadVerdict &verdict, const std::string &links = "");
+
+// A page's beginning, to its <body>: TITLE, the board's style, and HEAD
+// (more lines of the <head>, such as a page's scripts); and its end.
+std::string page_start(const std::string &title, const std::string &head = "");
+extern const char PAGE_END[];
 
 // A page holding one sentence (errors of the page's routes).
 std::string message_page(const std::string &title, const std::string &sentence, const std::string &links = "");

@@ -21,6 +21,8 @@
 #include "multipart_form.h"
 #include "rate_limit.h"
 #include "rules/daily_challenge.h"
+#include "static_files.h"
+#include "watch_page.h"
 
 namespace {
 
@@ -46,7 +48,12 @@ bool is_api(const std::string &path)
 }
 
 // What a path names, and the part of it that varies.
-enum class Route { NONE, TODAY, DAY_PAGE, DAY_JSON, REPLAY, HEALTH, API_UPLOAD, FORM_UPLOAD };
+enum class Route { NONE, TODAY, DAY_PAGE, DAY_JSON, REPLAY, HEALTH, API_UPLOAD, FORM_UPLOAD, WATCH, STATIC };
+
+bool is_game_id(const std::string &text)
+{
+    return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
 Route route_of(const std::string &path, std::string &part)
 {
@@ -73,6 +80,16 @@ Route route_of(const std::string &path, std::string &part)
         part.resize(16);
         return Route::REPLAY;
     }
+    if (tail("/games/", 16) && is_game_id(part))
+        return Route::WATCH;
+    // Only the player's own files, by their names: nothing else of the
+    // folder, and nothing outside it.
+    if (tail("/static/", 0) && static_file_type(part))
+        return Route::STATIC;
+    if (path == "/favicon.ico") {
+        part = "vorlen-32.png";
+        return Route::STATIC;
+    }
     return Route::NONE;
 }
 
@@ -85,6 +102,13 @@ public:
         // Links are made from the public address when there is one.
         if (!options.external_url.empty())
             links_ = options.external_url.substr(0, options.external_url.size() - 1);
+        static_dir_ = options.static_dir.empty() ? default_static_dir() : options.static_dir;
+        // The board serves its pages without them; the watch pages and the
+        // file check then say they cannot play.
+        const std::string missing = missing_static_files(static_dir_);
+        if (!missing.empty())
+            std::fprintf(stderr, "<4>vorlen-board: the browser player's files are not all in %s (no %s)\n",
+                         static_dir_.c_str(), missing.c_str());
     }
 
     Work sort(const HttpRequest &request, HttpAnswer &answer) override
@@ -165,6 +189,10 @@ public:
             const UploadVerdict verdict = take_upload(replay, now(), limits_, storage_);
             return {verdict.status, HTML_TYPE, upload_page(verdict, links_), {}};
         }
+        case Route::WATCH:
+            return watch_of(request, part);
+        case Route::STATIC:
+            return static_file(request, part);
         case Route::NONE:
             break;
         }
@@ -205,7 +233,35 @@ private:
         const Read<std::string> page = day_page(storage_, day, day == today, curl_base(request), links_);
         if (!page.ok)
             return unreadable(request.path, page.problem);
-        return {200, HTML_TYPE, page.value, {}};
+        return {200, HTML_TYPE, page.value, {{"Content-Security-Policy", PLAYER_PAGE_POLICY}}};
+    }
+
+    HttpAnswer watch_of(const HttpRequest &request, const std::string &id)
+    {
+        const Read<WatchPage> page = watch_page(storage_, id, links_);
+        if (!page.ok)
+            return unreadable(request.path, page.problem);
+        if (page.value.outcome == WatchOutcome::NO_GAME)
+            return refusal(request.path, 404, "there is no game " + id);
+        if (page.value.outcome == WatchOutcome::HIDDEN)
+            return refusal(request.path, 410, "the game " + id + " was taken off the board");
+        return {200, HTML_TYPE, page.value.html, {{"Content-Security-Policy", PLAYER_PAGE_POLICY}}};
+    }
+
+    // Read at each request: small files, and a package's upgrade of them
+    // shows at once. Not cached by browsers either, for the same reason:
+    // the module and the scripts always come from one version.
+    HttpAnswer static_file(const HttpRequest &request, const std::string &name)
+    {
+        HttpAnswer answer;
+        std::string problem;
+        if (!read_static_file(static_dir_, name, answer.body, problem)) {
+            std::fprintf(stderr, "<4>vorlen-board: cannot serve the player's file: %s\n", problem.c_str());
+            return refusal(request.path, 404, "there is nothing at this address");
+        }
+        answer.content_type = static_file_type(name);
+        answer.headers.emplace_back("Cache-Control", "no-cache");
+        return answer;
     }
 
     const BoardOptions &options_;
@@ -213,6 +269,7 @@ private:
     RateLimit uploads_;
     IntakeLimits limits_;
     std::string links_;  // "" or the external URL without its last '/'
+    std::string static_dir_;
 };
 
 }  // namespace

@@ -58,7 +58,9 @@ TEST_P(BoardPage, DrawsTheTableWithEveryNameEscaped)
         EXPECT_NE(html.find("<td class=\"name\">" + c.in_html + "</td>"), std::string::npos);
         EXPECT_NE(json.find("\"name\": \"" + c.in_json + "\""), std::string::npos);
     }
-    EXPECT_EQ(html.find("<script"), std::string::npos);
+    // No script but the file check's two, from the board itself.
+    EXPECT_EQ(count_of(html, "<script"), 2u);
+    EXPECT_EQ(count_of(html, "<script src=\"/static/"), 2u);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     // The hooks a browser test holds to, one row per name.
     EXPECT_NE(html.find("<meta name=\"viewport\""), std::string::npos);

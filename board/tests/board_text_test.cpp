@@ -120,6 +120,7 @@ TEST(BoardText, ReadsItsCommandLine)
          "",
          0,
          ""},
+        {{"--static-dir", ""}, nullptr, "--static-dir needs a folder", "", 0, ""},
         {{"--max-header-bytes", "100"},
          nullptr,
          "--max-header-bytes takes a whole number from 256 to 1048576, not '100'",

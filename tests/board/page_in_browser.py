@@ -11,8 +11,9 @@ through chromedriver by Debian's python3-selenium.
         script element).
     page_in_browser.py BOARD MAKE_DAILY_GAMES --screenshots DIR
         fills a board with a day of games and takes DIR/board.png (desktop,
-        1280 wide) and DIR/board-phone.png (a phone, 390 wide); the same
-        pictures on every run with the same browser.
+        1280 wide), DIR/board-phone.png (a phone, 390 wide) and
+        DIR/board-watch.png (the day's best game on its watch page, paused at
+        WATCH_TICK); the same pictures on every run with the same browser.
 
 Run as root, Chromium needs --no-sandbox (its sandbox refuses root); as
 another user it keeps its sandbox. It is told to reach nothing but loopback.
@@ -39,6 +40,8 @@ PICTURE_NAMES = ["mirela", "Tomás", "kofi_b", "ada", "Zoë", "pilvi", "oskar", 
 # The pictures' board listens where the service does, so the page's curl
 # line reads as a reader's own would.
 PICTURE_LISTEN = "127.0.0.1:8080"
+# The moment of the watch page's picture: mid-game, pickups falling.
+WATCH_TICK = 1830
 
 
 def make_games(maker, folder, count, names):
@@ -155,6 +158,27 @@ def take_screenshots(browser, base, games, folder, out):
                                  "mobile": mobile})
         browser.save_screenshot(os.path.join(out, name))
         print(f"wrote {os.path.join(out, name)} ({width}x{max(height, full)})")
+    # The day's best game, opened from its row's watch link at a moment.
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+    browser.get(base + "/")
+    watch = browser.find_element(By.CSS_SELECTOR, "#day-table tr.entry a[href^='/games/']").get_attribute("href")
+    browser.get(f"{watch}?t={WATCH_TICK}")
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and browser.execute_script(
+            f"var c = document.getElementById('game'); return c.dataset.ready === 'false' || "
+            f"(c.dataset.ready === 'true' && c.dataset.tick === '{WATCH_TICK}')") is not True:
+        time.sleep(0.05)
+    if browser.execute_script("return document.getElementById('game').dataset.tick") != str(WATCH_TICK):
+        sys.exit("the watch page did not play (a build without VORLEN_BUILD_WEB has no module): " +
+                 browser.find_element(By.ID, "verdict").text)
+    browser.execute_script("document.activeElement && document.activeElement.blur()")
+    full = browser.execute_script("return document.documentElement.scrollHeight")
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": 1280, "height": max(900, full), "deviceScaleFactor": 1, "mobile": False})
+    path = os.path.join(out, "board-watch.png")
+    browser.save_screenshot(path)
+    print(f"wrote {path} (1280x{max(900, full)})")
 
 
 def main():

@@ -10,6 +10,13 @@
 # em++'s JavaScript optimiser needs acorn, which Debian's node-acorn puts in
 # /usr/share/nodejs: given to every link as NODE_PATH. Emscripten's
 # libraries come from Debian's prebuilt, frozen cache.
+# The host's flags in the environment (a package build's hardening: the
+# stack protector, _FORTIFY_SOURCE, -z relro) are for native programs; a
+# module for a page has neither their C library's checks nor an ELF
+# linker, and fails to link with them: they are not taken.
+foreach(vorlen_variable CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
+  unset(ENV{${vorlen_variable}})
+endforeach()
 execute_process(COMMAND em-config EMSCRIPTEN_ROOT OUTPUT_VARIABLE vorlen_emscripten
   OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vorlen_status)
 if(NOT vorlen_status EQUAL 0 OR NOT EXISTS ${vorlen_emscripten}/cmake/Modules/Platform/Emscripten.cmake)
