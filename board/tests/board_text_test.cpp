@@ -55,14 +55,15 @@ TEST(BoardText, DrawsTheClockAndTheScoreHistogram)
     EXPECT_EQ(iso_utc(1797465599), "2026-12-16T23:59:59Z");
     EXPECT_EQ(score_histogram_svg({}), "");
     struct Case {
-        std::vector<std::int32_t> scores;
+        std::vector<ScoreCount> scores;
         std::size_t bars;
         std::string a_title;
     };
     const std::vector<Case> cases = {
-        {{7}, 1, "<title>score 7: 1 game</title>"},
-        {{3, 3, 4, 9}, 7, "<title>score 3: 2 games</title>"},
-        {{0, 10, 100}, 17, "<title>score 0-5: 1 game</title>"},
+        {{{7, 1}}, 1, "<title>score 7: 1 game</title>"},
+        {{{3, 2}, {4, 1}, {9, 1}}, 7, "<title>score 3: 2 games</title>"},
+        {{{0, 1}, {10, 1}, {100, 1}}, 17, "<title>score 0-5: 1 game</title>"},
+        {{{0, 1}, {4, 3}, {10, 1}, {100, 1}}, 17, "<title>score 0-5: 4 games</title>"},
     };
     for (const Case &c : cases) {
         const std::string svg = score_histogram_svg(c.scores);
