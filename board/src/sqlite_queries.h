@@ -9,16 +9,15 @@
 // received, arrival), the score negated so that the table's order (higher
 // scores first, then the board's clock, then the arrival) is one ascending
 // key and a page is one range of it. A rank is the count of rows ahead of
-// a key, summed from `day_counts` (per score; per hour and per minute of
-// the board's clock within a score) and ended by counting the rows of one
-// minute of one score: a few hundred index entries at most, however full
-// the day.
+// a key, summed from `day_counts` (table_counts.h): a few hundred index
+// entries at most, however full the day.
 
 namespace sqlite_queries {
 
 // The rows ahead of a key (?2 minus_score, ?3 received, ?4 arrival) on day
 // ?1; ?5 the key's hour, ?6 that hour's first minute, ?7 the key's minute,
-// ?8 that minute's first second.
+// ?8 that minute's first second. The rows of the key's own second are
+// counted less those at or after it: none, for a game just taken.
 constexpr const char AHEAD[] =
     "SELECT (SELECT coalesce(sum(names), 0) FROM day_counts"
     "        WHERE day = ?1 AND level = 0 AND minus_score < ?2)"
@@ -26,8 +25,10 @@ constexpr const char AHEAD[] =
     "    WHERE day = ?1 AND level = 1 AND minus_score = ?2 AND bucket < ?5)"
     " + (SELECT coalesce(sum(names), 0) FROM day_counts"
     "    WHERE day = ?1 AND level = 2 AND minus_score = ?2 AND bucket >= ?6 AND bucket < ?7)"
-    " + (SELECT count(*) FROM bests"
-    "    WHERE day = ?1 AND minus_score = ?2 AND received >= ?8 AND (received, arrival) < (?3, ?4))";
+    " + (SELECT coalesce(sum(names), 0) FROM day_counts"
+    "    WHERE day = ?1 AND level = 3 AND minus_score = ?2 AND bucket >= ?8 AND bucket <= ?3)"
+    " - (SELECT count(*) FROM bests"
+    "    WHERE day = ?1 AND minus_score = ?2 AND received = ?3 AND arrival >= ?4)";
 
 #define VORLEN_ROW_COLUMNS "name, score, started, id, minus_score, received, arrival"
 

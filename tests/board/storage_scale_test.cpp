@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A day of 20,000 games kept through the storage, as boards keep them
 // (several threads at once, names shared between them, games taken out
-// of the board's clock order), held against a table the test works out
+// of the board's clock order, a burst of them in one second), held against a table the test works out
 // itself by sorting every game: each rank, every page forward and back
 // by its cursors, a name's neighbours, the scores' counts, the list of
 // days and a name's days; again after games are taken down and put back.
@@ -148,6 +148,16 @@ protected:
             ASSERT_NE(found, now.end());
             EXPECT_EQ(added.rank, found->rank) << tied.name;
         }
+        // A burst: 400 games of three scores taken in one second, as a
+        // board with many senders takes them, some improving a name's best.
+        std::vector<NewGame> burst;
+        for (int n = 0; n < 400; n++) {
+            const std::string name = n % 4 == 0 ? "player " + std::to_string(n * 3) : "burst " + std::to_string(n);
+            burst.push_back(game(GAMES + 100 + n, DAY, name, 40 + n % 3, NOON - 50000, NOON + 3));
+            kept_.push_back({burst.back(), GAMES + 100 + n, false});
+        }
+        for (const AddResult &r : storage_->add_games(burst))
+            ASSERT_EQ(r.outcome, AddOutcome::ADDED) << r.problem;
     }
 
     void expect_matches_reference(const char *when)
