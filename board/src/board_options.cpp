@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "board_options.h"
 
+#include <sched.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "client_address.h"
 
@@ -31,9 +34,12 @@ static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "  --request-timeout SECONDS\n"
                            "                       how long a whole request, headers and body, may take\n"
                            "                       to arrive (default 30)\n"
-                           "  --workers N          threads playing uploaded games again (default 8)\n"
+                           "  --checkers N         uploaded games played again at once, each on a thread\n"
+                           "                       of its own (default: as many as the cores the board\n"
+                           "                       may run on)\n"
+                           "  --workers N          the former name of --checkers\n"
                            "  --readers N          threads reading the database for pages (default 4)\n"
-                           "  --queue N            requests waiting for the workers, and for the readers;\n"
+                           "  --queue N            requests waiting for the checkers, and for the readers;\n"
                            "                       past them 503 (default 64)\n"
                            "  --max-connections N  connections open at once; past them 503 (default 4096)\n"
                            "  --max-connections-per-address N\n"
@@ -46,6 +52,9 @@ static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "                       them (default 511)\n"
                            "  --trusted-proxy CIDR a proxy whose X-Forwarded-For names the client (may\n"
                            "                       be given again; none by default)\n"
+                           "  --keep-days N        drop the games of the days more than N days old, but\n"
+                           "                       each name's best of each day: their tables stay as\n"
+                           "                       they were (default: keep every game)\n"
                            "  --external-url URL   the board's address as its players reach it, such as\n"
                            "                       https://board.example.org/vorlen/, for its links\n"
                            "  --static-dir DIR     the browser player's files, served under /static/\n"
@@ -63,6 +72,16 @@ static const char HELP[] = "Usage: vorlen-board [OPTION]...\n"
                            "taken off, one a line (id, day, score, when, name, reason, between tabs).\n"
                            "Each works on the database while boards run on it, and logs what it did.\n"
                            "  --reason TEXT        with hide: why, kept with the game and logged\n";
+
+std::size_t usable_cores()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return (std::size_t)CPU_COUNT(&cpus);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
 
 void print_board_help(std::FILE *out)
 {
@@ -117,6 +136,7 @@ static bool parse_listen(const std::string &text, std::string &host, int &port)
 BoardOptions parse_board_options(int argc, char **argv, const char *state_directory)
 {
     BoardOptions o;
+    o.checkers = usable_cores();
     o.database = state_directory && *state_directory ? std::string(state_directory) + "/board.sqlite"
                                                      : std::string("./board.sqlite");
     for (int i = 1; i < argc && o.error.empty(); ++i) {
@@ -133,9 +153,9 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
             (name == "--help" ? o.help : o.version) = true;
             continue;
         }
-        static const char *const WITH_VALUE[] = {"--listen",    "--database",   "--max-body",
-                                                 "--max-games", "--rate-limit", "--timeout",
-                                                 "--workers",   "--queue",      "--now"};
+        static const char *const WITH_VALUE[] = {"--listen",   "--database",  "--max-body", "--max-games",
+                                                 "--rate-limit", "--timeout", "--checkers", "--workers",
+                                                 "--queue",    "--keep-days", "--now"};
         // The HTTP edge's.
         static const char *const EDGE_WITH_VALUE[] = {
             "--readers",          "--request-timeout", "--max-connections", "--max-connections-per-address",
@@ -192,9 +212,12 @@ BoardOptions parse_board_options(int argc, char **argv, const char *state_direct
         } else if (name == "--timeout") {
             if (number_in(1, 3600))
                 o.timeout_seconds = (int)number;
-        } else if (name == "--workers") {
+        } else if (name == "--checkers" || name == "--workers") {
             if (number_in(1, 256))
-                o.workers = (std::size_t)number;
+                o.checkers = (std::size_t)number;
+        } else if (name == "--keep-days") {
+            if (number_in(1, 100000))
+                o.keep_days = (int)number;
         } else if (name == "--queue") {
             if (number_in(1, 65536))
                 o.queue = (std::size_t)number;

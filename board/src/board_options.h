@@ -15,7 +15,8 @@ struct BoardOptions {
     std::size_t max_games = 100;
     double uploads_per_minute = 30;  // per client address
     int timeout_seconds = 10;        // an idle kept-alive connection; the writing of an answer
-    std::size_t workers = 8;         // threads playing uploaded games again
+    std::size_t checkers = 1;        // threads playing uploaded games again (default: the usable cores)
+    int keep_days = 0;               // 0: keep every game; else thin the days more than this many days old
     std::size_t readers = 4;         // threads reading the database for pages and the API
     std::size_t queue = 64;          // requests waiting for each of those pools
     // The HTTP edge's own limits.
@@ -37,6 +38,9 @@ struct BoardOptions {
 // The options; `state_directory` is $STATE_DIRECTORY (null when unset),
 // where the database goes by default.
 BoardOptions parse_board_options(int argc, char **argv, const char *state_directory);
+
+// The cores this process may run on (its CPU affinity), at least 1.
+std::size_t usable_cores();
 
 void print_board_help(std::FILE *out);
 void print_board_version(std::FILE *out);

@@ -13,15 +13,18 @@
 #include <cstdio>
 #include <ctime>
 
+#include "board_lists.h"
 #include "board_pages.h"
 #include "game_intake.h"
 #include "http_server.h"
 #include "json_text.h"
 #include "listen_socket.h"
 #include "multipart_form.h"
+#include "old_days.h"
 #include "rate_limit.h"
 #include "rules/daily_challenge.h"
 #include "static_files.h"
+#include "url_text.h"
 #include "watch_page.h"
 
 namespace {
@@ -29,6 +32,7 @@ namespace {
 const char JSON_TYPE[] = "application/json";
 const char HTML_TYPE[] = "text/html; charset=utf-8";
 const char TEXT_TYPE[] = "text/plain; charset=utf-8";
+const char ATOM_TYPE[] = "application/atom+xml; charset=utf-8";
 
 std::int64_t steady_ms()
 {
@@ -47,21 +51,44 @@ bool is_api(const std::string &path)
     return starts_with(path, "/api/");
 }
 
-// What a path names, and the part of it that varies.
-enum class Route { NONE, TODAY, DAY_PAGE, DAY_JSON, REPLAY, HEALTH, API_UPLOAD, FORM_UPLOAD, WATCH, STATIC };
+// What a path names, and the parts of it that vary.
+enum class Route {
+    NONE,
+    TODAY,
+    DAY_PAGE,
+    DAYS_PAGE,
+    PLAYER_PAGE,
+    FEED,
+    DAY_JSON,
+    NAME_JSON,
+    DAYS_JSON,
+    PLAYER_JSON,
+    REPLAY,
+    HEALTH,
+    API_UPLOAD,
+    FORM_UPLOAD,
+    WATCH,
+    STATIC
+};
 
 bool is_game_id(const std::string &text)
 {
     return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-Route route_of(const std::string &path, std::string &part)
+// PART is the day or game the path names; a name, read back from its
+// percent-escapes, goes in NAME.
+Route route_of(const std::string &path, std::string &part, std::string &name)
 {
     const auto tail = [&](const char *prefix, std::size_t size) {
         if (!starts_with(path, prefix))
             return false;
         part = path.substr(std::char_traits<char>::length(prefix));
         return size == 0 || part.size() == size;
+    };
+    // One segment, the rest of the path: a name.
+    const auto name_in = [&](const std::string &segment) {
+        return !segment.empty() && segment.find('/') == std::string::npos && percent_decoded(segment, false, name);
     };
     if (path == "/")
         return Route::TODAY;
@@ -71,10 +98,26 @@ Route route_of(const std::string &path, std::string &part)
         return Route::HEALTH;
     if (path == "/upload")
         return Route::FORM_UPLOAD;
+    if (path == "/days")
+        return Route::DAYS_PAGE;
+    if (path == "/feed.atom")
+        return Route::FEED;
+    if (path == "/api/v1/days")
+        return Route::DAYS_JSON;
     if (tail("/days/", 10))
         return Route::DAY_PAGE;
-    if (tail("/api/v1/days/", 0) && part.find('/') == std::string::npos)
-        return Route::DAY_JSON;
+    if (tail("/players/", 0))
+        return name_in(part) ? Route::PLAYER_PAGE : Route::NONE;
+    if (tail("/api/v1/players/", 0))
+        return name_in(part) ? Route::PLAYER_JSON : Route::NONE;
+    if (tail("/api/v1/days/", 0)) {
+        const std::size_t slash = part.find('/');
+        if (slash == std::string::npos)
+            return Route::DAY_JSON;
+        const std::string rest = part.substr(slash);
+        part.resize(slash);
+        return starts_with(rest, "/names/") && name_in(rest.substr(7)) ? Route::NAME_JSON : Route::NONE;
+    }
     if (tail("/api/v1/games/", 20) && part.compare(16, 4, ".vrp") == 0 &&
         part.find_first_not_of("0123456789abcdef") == 16) {
         part.resize(16);
@@ -91,6 +134,40 @@ Route route_of(const std::string &path, std::string &part)
         return Route::STATIC;
     }
     return Route::NONE;
+}
+
+const char BAD_CURSOR[] = "the page's address is not one this board gives (?after= or ?before= a row of the table)";
+const char BAD_DAY_CURSOR[] = "the page's address is not one this board gives (?after= a day, YYYY-MM-DD)";
+
+// Which page of a day's table the query asks for; false when its cursor
+// does not read.
+bool day_view_of(const std::string &query, DayView &view)
+{
+    std::string cursor;
+    if (query_value(query, "name", view.name) && !view.name.empty()) {
+        view.find = true;
+        return true;
+    }
+    if (query_value(query, "after", cursor)) {
+        view.start = PageStart::AFTER;
+        return parse_table_cursor(cursor, view.key);
+    }
+    if (query_value(query, "before", cursor)) {
+        view.start = PageStart::BEFORE;
+        return parse_table_cursor(cursor, view.key);
+    }
+    return true;
+}
+
+// The day a list's page starts before (?after=YYYY-MM-DD), 0 for the
+// latest; false when it does not read.
+bool day_cursor_of(const std::string &query, std::uint32_t &before)
+{
+    std::string text;
+    before = 0;
+    if (!query_value(query, "after", text))
+        return true;
+    return parse_challenge_day(text, before);
 }
 
 class Board final : public HttpRoutes {
@@ -113,8 +190,8 @@ public:
 
     Work sort(const HttpRequest &request, HttpAnswer &answer) override
     {
-        std::string part;
-        const Route route = route_of(request.path, part);
+        std::string part, name;
+        const Route route = route_of(request.path, part, name);
         const bool upload = route == Route::API_UPLOAD || route == Route::FORM_UPLOAD;
         const bool reading = request.method == "GET" || request.method == "HEAD";
         if (route == Route::NONE) {
@@ -133,10 +210,11 @@ public:
 
     HttpAnswer answer(const HttpRequest &request) override
     {
-        std::string part;
+        std::string part, name;
         std::uint32_t day = 0;
         HttpAnswer answer;
-        switch (route_of(request.path, part)) {
+        const Route route = route_of(request.path, part, name);
+        switch (route) {
         case Route::TODAY:
             return page_of(request, utc_day_of(now()));
         case Route::DAY_PAGE:
@@ -144,13 +222,51 @@ public:
                 return refusal(request.path, 404, "there is no such day");
             return page_of(request, day);
         case Route::DAY_JSON:
+        case Route::NAME_JSON: {
             if (!parse_challenge_day(part, day))
                 return refusal(request.path, 404, "there is no such day (days are written YYYY-MM-DD)");
-        {
-            const Read<std::string> json = day_json(storage_, day);
+            DayView view;
+            if (route == Route::DAY_JSON && !day_view_of(request.query, view))
+                return refusal(request.path, 400, BAD_CURSOR);
+            const Read<std::string> json =
+                route == Route::DAY_JSON ? day_json(storage_, day, view.start, view.key) : name_json(storage_, day, name);
             if (!json.ok)
                 return unreadable(request.path, json.problem);
+            if (json.value.empty())
+                return refusal(request.path, 404, "there is no game under that name on " + challenge_day_text(day));
             return {200, JSON_TYPE, json.value, {}};
+        }
+        case Route::DAYS_JSON:
+        case Route::DAYS_PAGE: {
+            std::uint32_t before = 0;
+            if (!day_cursor_of(request.query, before))
+                return refusal(request.path, 400, BAD_DAY_CURSOR);
+            const Read<std::string> body =
+                route == Route::DAYS_JSON ? days_json(storage_, before) : days_page_html(storage_, before, links_);
+            if (!body.ok)
+                return unreadable(request.path, body.problem);
+            return {200, route == Route::DAYS_JSON ? JSON_TYPE : HTML_TYPE, body.value, {}};
+        }
+        case Route::PLAYER_JSON:
+        case Route::PLAYER_PAGE: {
+            std::uint32_t before = 0;
+            if (!day_cursor_of(request.query, before))
+                return refusal(request.path, 400, BAD_DAY_CURSOR);
+            bool found = true;
+            const Read<std::string> body = route == Route::PLAYER_JSON
+                                               ? player_json(storage_, name, before)
+                                               : player_page(storage_, name, before, links_, found);
+            if (!body.ok)
+                return unreadable(request.path, body.problem);
+            if (body.value.empty())
+                return refusal(request.path, 404, "there is no game under that name");
+            return {found ? 200 : 404, route == Route::PLAYER_JSON ? JSON_TYPE : HTML_TYPE, body.value, {}};
+        }
+        case Route::FEED: {
+            const Read<std::string> feed = winners_feed(storage_, utc_day_of(now()), feed_base(request));
+            if (!feed.ok)
+                return unreadable(request.path, feed.problem);
+            return {200, ATOM_TYPE, feed.value, {}};
         }
         case Route::REPLAY: {
             const Read<KeptReplay> kept = storage_.game_replay(part);
@@ -227,13 +343,21 @@ private:
         return "http://" + (request.host.empty() ? options_.host + ":" + std::to_string(options_.port) : request.host);
     }
 
+    // The feed's links are absolute: the public address, else the
+    // address the request was made to.
+    std::string feed_base(const HttpRequest &request) const { return curl_base(request); }
+
     HttpAnswer page_of(const HttpRequest &request, std::uint32_t day)
     {
+        DayView view;
+        if (!day_view_of(request.query, view))
+            return refusal(request.path, 400, BAD_CURSOR);
         const std::uint32_t today = utc_day_of(now());
-        const Read<std::string> page = day_page(storage_, day, day == today, curl_base(request), links_);
+        int status = 200;
+        const Read<std::string> page = day_page(storage_, day, day == today, curl_base(request), links_, view, status);
         if (!page.ok)
             return unreadable(request.path, page.problem);
-        return {200, HTML_TYPE, page.value, {{"Content-Security-Policy", PLAYER_PAGE_POLICY}}};
+        return {status, HTML_TYPE, page.value, {{"Content-Security-Policy", PLAYER_PAGE_POLICY}}};
     }
 
     HttpAnswer watch_of(const HttpRequest &request, const std::string &id)
@@ -284,6 +408,7 @@ int serve_board(const BoardOptions &options, Storage &storage)
         return 1;
     }
     Board board(options, storage);
+    const OldDays old_days(options, storage);
     const int status = serve_http(options, listening, board);
     if (!options.unix_socket.empty())
         unlink(options.unix_socket.c_str());

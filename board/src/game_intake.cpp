@@ -2,11 +2,9 @@
 #include "game_intake.h"
 
 #include <cstdio>
-#include <limits>
 
 #include "board_pages.h"
 #include "json_text.h"
-#include "name_look.h"
 #include "play_key.h"
 #include "rules/daily_challenge.h"
 #include "rules/game_check.h"
@@ -91,13 +89,10 @@ static std::string mismatch(const GameCheck &check)
 // (the game is kept all the same).
 static std::int32_t rank_of(Storage &storage, std::uint32_t day, const std::string &name)
 {
-    const Read<std::vector<TableRow>> table = storage.day_table(day, std::numeric_limits<std::size_t>::max());
-    if (!table.ok)
-        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's table: %s\n", table.problem.c_str());
-    for (const TableRow &row : table.value)
-        if (row.name == name)
-            return row.rank;
-    return 0;
+    const Read<std::int32_t> rank = storage.name_rank(day, name);
+    if (!rank.ok)
+        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's table: %s\n", rank.problem.c_str());
+    return rank.value;
 }
 
 static const char CANNOT_KEEP[] = "the board could not keep the game just now; send it again later";
@@ -106,13 +101,13 @@ static const char CANNOT_KEEP[] = "the board could not keep the game just now; s
 // it would pass for that player on the table.
 static std::string look_alike_refusal(Storage &storage, const ReplayGame &game, bool &failed)
 {
-    const Read<std::vector<std::string>> names = storage.day_names(game.metadata.day);
-    if (!names.ok) {
-        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's names: %s\n", names.problem.c_str());
+    const Read<std::string> other = storage.name_looking_like(game.metadata.day, game.metadata.name);
+    if (!other.ok) {
+        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's names: %s\n", other.problem.c_str());
         failed = true;
         return CANNOT_KEEP;
     }
-    if (!name_looking_like(game.metadata.name, names.value).empty())
+    if (!other.value.empty())
         return "the name looks like another player's name on this day";
     return "";
 }
@@ -159,7 +154,7 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
         verdict.id = added.id;
         verdict.day = kept.day;
         verdict.score = kept.score;
-        verdict.rank = rank_of(storage, kept.day, kept.name);
+        verdict.rank = added.rank;
     }
     return verdict;
 }

@@ -10,6 +10,7 @@
 struct HttpRequest {
     std::string method;        // "GET", "HEAD", "POST", ...
     std::string path;          // the target without its query
+    std::string query;         // what follows the target's '?', "" when none
     std::string host;          // the Host header, "" when none
     std::string content_type;  // "" when none
     std::string client;        // the client's address (behind a trusted proxy, the one it names)
@@ -28,7 +29,7 @@ struct HttpAnswer {
 enum class Work {
     ANSWERED,  // the answer is given already
     READ,      // on the readers' pool
-    CHECK,     // an upload, on the workers' pool: its games are played again
+    CHECK,     // an upload, on the checkers' pool: its games are played again
 };
 
 class HttpRoutes {

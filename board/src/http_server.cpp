@@ -88,7 +88,7 @@ std::string logged(const std::string &text)
 struct Server {
     Server(const BoardOptions &options_, HttpRoutes &routes_)
         : options(options_), routes(routes_), readers(options_.readers, options_.queue),
-          workers(options_.workers, options_.queue)
+          checkers(options_.checkers, options_.queue)
     {
         for (const std::string &cidr : options.trusted_proxies) {
             AddressRange range;
@@ -110,7 +110,7 @@ struct Server {
     net::basic_socket_acceptor<Protocol> acceptor{io};
     net::steady_timer accept_pause{io};
     WorkerPool readers;
-    WorkerPool workers;
+    WorkerPool checkers;
 
     void hold(const std::string &address) { ++held[address]; }
     void let_go(const std::string &address)
@@ -215,7 +215,9 @@ private:
         const auto &head = parser_->get();
         request_.method = std::string(head.method_string());
         const std::string target(head.target());
-        request_.path = target.substr(0, target.find('?'));
+        const std::size_t question = target.find('?');
+        request_.path = target.substr(0, question);
+        request_.query = question == std::string::npos ? "" : target.substr(question + 1);
         request_.host = std::string(head[http::field::host]);
         request_.content_type = std::string(head[http::field::content_type]);
     }
@@ -284,7 +286,7 @@ private:
         const Work work = server_.routes.sort(request_, answer);
         if (work == Work::ANSWERED)
             return give(std::move(answer));
-        WorkerPool &pool = work == Work::CHECK ? server_.workers : server_.readers;
+        WorkerPool &pool = work == Work::CHECK ? server_.checkers : server_.readers;
         const bool queued = pool.try_run([self = shared_from_this()]() mutable {
             HttpAnswer done;
             try {
@@ -515,7 +517,7 @@ int serve_http(const BoardOptions &options, const ListenSocket &listening, HttpR
     server.io.run();
     // Answers still being made are dropped with their connections.
     server.readers.shutdown();
-    server.workers.shutdown();
+    server.checkers.shutdown();
     std::fprintf(stderr, "<6>vorlen-board: stopped\n");
     return 0;
 }

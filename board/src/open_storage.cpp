@@ -30,3 +30,13 @@ std::unique_ptr<Storage> open_storage(const std::string &database, std::string &
         return nullptr;
     return storage;
 }
+
+Read<std::vector<TableRow>> Storage::day_table(std::uint32_t day, std::size_t limit)
+{
+    const Read<TablePage> page = table_page(day, PageStart::TOP, TableKey{}, limit);
+    Read<std::vector<TableRow>> read;
+    read.ok = page.ok;
+    read.problem = page.problem;
+    read.value = page.value.rows;
+    return read;
+}

@@ -19,6 +19,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -29,6 +30,11 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "name_look.h"
+#include "play_key.h"
+#include "postgresql_queries.h"
+#include "postgresql_schema.h"
 
 namespace {
 
@@ -43,44 +49,14 @@ constexpr int MIGRATION_SECONDS = 600;
 // Taken around the schema's update, so that boards starting together
 // apply each migration once, in order.
 constexpr const char *SCHEMA_LOCK = "7647186524911071233";
+// Games of an old day dropped in one statement: uploads wait no longer.
+constexpr int DROPPED_AT_ONCE = 2000;
+// A statement the server gave up for a deadlock it found (two writers
+// locking one day's counts) is sent again, at most this many times: it
+// was rolled back whole.
+constexpr int DEADLOCK_TRIES = 3;
 
-// The schema's migrations, numbered as SQLite's are: migration N takes a
-// database of version N-1 (the one row of schema_version; none is 0) to N.
-// Version 0 is an empty database or one made before there were versions.
-const std::vector<std::vector<const char *>> MIGRATIONS = {
-    // 1: the games, as boards without a schema version made them.
-    {"CREATE TABLE IF NOT EXISTS games ("
-     " play_key text PRIMARY KEY,"
-     " id text NOT NULL,"
-     " day integer NOT NULL,"
-     " name text NOT NULL,"
-     " score integer NOT NULL,"
-     " started bigint NOT NULL,"
-     " received bigint NOT NULL,"
-     " replay bytea NOT NULL,"
-     " arrival bigint GENERATED ALWAYS AS IDENTITY)",
-     "CREATE INDEX IF NOT EXISTS games_by_day ON games (day, score DESC, started, received)",
-     // Not unique: a second unique index would make two boards inserting
-     // the same game at once fail on it instead of meeting ON CONFLICT. The
-     // id is the play_key's first 64 bits; it is unique in practice.
-     "CREATE INDEX IF NOT EXISTS games_by_id ON games (id)"},
-    // 2: the order games were taken in (PostgreSQL had it from the first),
-    // and ties by the board's clock.
-    {"ALTER TABLE games ADD COLUMN IF NOT EXISTS arrival bigint GENERATED ALWAYS AS IDENTITY",
-     "DROP INDEX IF EXISTS games_by_day",
-     "CREATE INDEX games_by_day ON games (day, score DESC, received, arrival)"},
-    // 3: games taken down by the board's keeper.
-    {"ALTER TABLE games ADD COLUMN hidden_at bigint", "ALTER TABLE games ADD COLUMN hidden_reason text"},
-};
-
-// Each name's best game of the day (highest score, then the earliest taken
-// by the board's clock, then the first taken), ranked the same way.
-constexpr const char *DAY_TABLE_SQL =
-    "SELECT row_number() OVER (ORDER BY score DESC, received, arrival), name, score, started, id"
-    " FROM (SELECT DISTINCT ON (name) name, score, started, received, arrival, id FROM games"
-    "       WHERE day = $1 AND hidden_at IS NULL"
-    "       ORDER BY name, score DESC, received, arrival) AS best"
-    " ORDER BY score DESC, received, arrival LIMIT $2";
+namespace pg = postgresql_queries;
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -207,8 +183,10 @@ bool wait_for_answer(PGconn *conn, Clock::time_point deadline, bool &timed_out, 
 }
 
 // Runs one statement by `deadline`: its result, or null and `problem`.
+// `sqlstate`, when given, gets the code of the server's refusal.
 Result run_statement(PGconn *conn, const char *sql, const Params &params, int result_format,
-                     Clock::time_point deadline, bool &timed_out, std::string &problem)
+                     Clock::time_point deadline, bool &timed_out, std::string &problem,
+                     std::string *sqlstate = nullptr)
 {
     if (!PQsendQueryParams(conn, sql, static_cast<int>(params.values.size()), nullptr, params.values.data(),
                            params.lengths.data(), params.formats.data(), result_format)) {
@@ -236,6 +214,9 @@ Result run_statement(PGconn *conn, const char *sql, const Params &params, int re
     const ExecStatusType status = PQresultStatus(kept.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         problem = trimmed(PQresultErrorMessage(kept.get()));
+        const char *code = PQresultErrorField(kept.get(), PG_DIAG_SQLSTATE);
+        if (sqlstate)
+            *sqlstate = code ? code : "";
         if (problem.empty())
             problem = connection_problem(conn);
         return no_result();
@@ -278,8 +259,10 @@ public:
         if (problem.empty() && version > SCHEMA_VERSION)
             problem = newer_schema_problem(version);
         for (int next = version + 1; problem.empty() && next <= SCHEMA_VERSION; ++next) {
-            for (const char *statement : MIGRATIONS[next - 1])
+            for (const char *statement : postgresql_migrations()[next - 1])
                 run(statement);
+            if (next == 4)
+                fill_looks(run);
             run("DELETE FROM schema_version");
             run("INSERT INTO schema_version (version) VALUES ($1::integer)", {decimal(next)});
             if (!problem.empty())
@@ -296,81 +279,144 @@ public:
         return problem;
     }
 
-    AddResult add_game(const NewGame &game) override
+    std::vector<AddResult> add_games(const std::vector<NewGame> &games) override
     {
-        AddResult result;
-        if (game.name.find('\0') != std::string::npos || game.play_key.size() < 16) {
-            result.problem = "the game's name or key cannot be kept";
-            return result;
-        }
-        // Params points into these strings: they outlive it.
-        const std::vector<std::string> text = {game.play_key,        game.play_key.substr(0, 16),
-                                               decimal(game.day),    game.name,
-                                               decimal(game.score),  decimal(game.started),
-                                               decimal(game.received)};
-        Params params(text);
-        params.add_binary(game.replay);
-        // Sent again on a new connection when the first was found closed:
-        // should the first have been kept before its answer was lost, the
-        // second meets ON CONFLICT and the game is still kept once.
-        Result res = statement("INSERT INTO games (play_key, id, day, name, score, started, received, replay)"
-                               " VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"
-                               " ON CONFLICT (play_key) DO NOTHING RETURNING id",
-                               params, 0, result.problem);
-        if (!res)
-            return result;
-        if (PQntuples(res.get()) == 0) {
-            result.outcome = AddOutcome::DUPLICATE;
-            return result;
-        }
-        result.outcome = AddOutcome::ADDED;
-        result.id = PQgetvalue(res.get(), 0, 0);
-        return result;
+        std::vector<AddResult> results;
+        for (const NewGame &game : games)
+            results.push_back(take(game));
+        return results;
     }
 
-    Read<std::vector<TableRow>> day_table(std::uint32_t day, std::size_t limit) override
+    Read<TablePage> table_page(std::uint32_t day, PageStart start, const TableKey &key, std::size_t limit) override
     {
-        Read<std::vector<TableRow>> read;
-        Result res = query(DAY_TABLE_SQL, {decimal(day), decimal(static_cast<long long>(clamped(limit)))}, read);
+        Read<TablePage> read;
+        TablePage &page = read.value;
+        const std::string fetched = count(limit + 1);
+        if (start == PageStart::TOP) {
+            Result res = query(pg::PAGE_TOP, {decimal(day), fetched}, read);
+            rows_of(res, page.rows, -1);
+            number_from(page.rows, 1);
+        } else {
+            std::vector<std::string> values = key_values(day, key);
+            values.push_back(fetched);
+            Result res = query(start == PageStart::AFTER ? pg::PAGE_AFTER : pg::PAGE_BEFORE, values, read);
+            const std::int64_t ahead = rows_of(res, page.rows, 7);
+            if (!read.ok)
+                return read;
+            if (start == PageStart::BEFORE) {
+                // Fewer than a page before the key: the page is the top one.
+                if (page.rows.size() <= limit)
+                    return table_page(day, PageStart::TOP, key, limit);
+                page.rows.pop_back();
+                std::reverse(page.rows.begin(), page.rows.end());
+                number_from(page.rows, ahead - (std::int64_t)page.rows.size() + 1);
+                page.more_before = true;
+                Result any = query(pg::ANY_FROM, key_values(day, key), read);
+                page.more_after = any && PQntuples(any.get()) > 0;
+                if (!read.ok)
+                    read.value = TablePage{};
+                return read;
+            }
+            number_from(page.rows, ahead + 1);
+            // Past the last row: a page of none, after the rows there are.
+            page.more_before = page.rows.empty() || ahead > 0;
+        }
+        page.more_after = page.rows.size() > limit;
+        if (page.more_after)
+            page.rows.pop_back();
+        if (!read.ok)
+            read.value = TablePage{};
+        return read;
+    }
+
+    Read<NamePlace> name_place(std::uint32_t day, const std::string &name, std::size_t either_side) override
+    {
+        Read<NamePlace> read;
+        NamePlace &place = read.value;
+        std::vector<TableRow> best, before, after;
+        Result res = query(pg::NAME_BEST, {decimal(day), name}, read);
+        const std::int64_t ahead = rows_of(res, best, 7);
+        if (!read.ok || best.empty())
+            return read;
+        place.found = true;
+        place.best = best.front();
+        place.best.rank = (std::int32_t)(ahead + 1);
+        std::vector<std::string> values = key_values(day, place.best.key);
+        values.push_back(count(either_side));
+        Result earlier = query(pg::PAGE_BEFORE, values, read);
+        rows_of(earlier, before, 7);
+        Result later = query(pg::PAGE_AFTER, values, read);
+        rows_of(later, after, 7);
+        if (!read.ok) {
+            read.value = NamePlace{};
+            return read;
+        }
+        std::reverse(before.begin(), before.end());
+        number_from(before, place.best.rank - (std::int64_t)before.size());
+        number_from(after, place.best.rank + 1);
+        place.around = before;
+        place.around.push_back(place.best);
+        place.around.insert(place.around.end(), after.begin(), after.end());
+        return read;
+    }
+
+    Read<std::int32_t> name_rank(std::uint32_t day, const std::string &name) override
+    {
+        Read<std::int32_t> read;
+        std::vector<TableRow> best;
+        Result res = query(pg::NAME_BEST, {decimal(day), name}, read);
+        const std::int64_t ahead = rows_of(res, best, 7);
+        if (read.ok && !best.empty())
+            read.value = (std::int32_t)(ahead + 1);
+        return read;
+    }
+
+    Read<std::vector<ScoreCount>> score_counts(std::uint32_t day) override
+    {
+        Read<std::vector<ScoreCount>> read;
+        Result res = query(pg::SCORE_COUNTS, {decimal(day)}, read);
+        for (int i = 0; res && i < PQntuples(res.get()); i++)
+            read.value.push_back({static_cast<std::int32_t>(number(res, i, 0)), (std::uint64_t)number(res, i, 1)});
+        return read;
+    }
+
+    Read<std::vector<DaySummary>> days_page(std::uint32_t before, std::size_t limit) override
+    {
+        Read<std::vector<DaySummary>> read;
+        Result res = query(pg::DAYS_PAGE, {decimal(before == 0 ? UINT32_MAX : before), count(limit)}, read);
         for (int i = 0; res && i < PQntuples(res.get()); i++) {
-            TableRow row;
-            row.rank = static_cast<std::int32_t>(std::stol(PQgetvalue(res.get(), i, 0)));
-            row.name = PQgetvalue(res.get(), i, 1);
-            row.score = static_cast<std::int32_t>(std::stol(PQgetvalue(res.get(), i, 2)));
-            row.started = std::stoll(PQgetvalue(res.get(), i, 3));
-            row.id = PQgetvalue(res.get(), i, 4);
-            read.value.push_back(std::move(row));
+            DaySummary day;
+            day.day = static_cast<std::uint32_t>(number(res, i, 0));
+            day.games = static_cast<std::uint64_t>(number(res, i, 1));
+            day.winner = row_at(res, i, 2);
+            day.winner.rank = 1;
+            read.value.push_back(std::move(day));
         }
         return read;
     }
 
-    Read<std::vector<std::int32_t>> day_scores(std::uint32_t day) override
+    Read<std::vector<PlayerDay>> player_days(const std::string &name, std::uint32_t before,
+                                             std::size_t limit) override
     {
-        Read<std::vector<std::int32_t>> read;
+        Read<std::vector<PlayerDay>> read;
         Result res =
-            query("SELECT score FROM games WHERE day = $1 AND hidden_at IS NULL ORDER BY score", {decimal(day)}, read);
-        for (int i = 0; res && i < PQntuples(res.get()); i++)
-            read.value.push_back(static_cast<std::int32_t>(std::stol(PQgetvalue(res.get(), i, 0))));
+            query(pg::PLAYER_DAYS, {name, decimal(before == 0 ? UINT32_MAX : before), count(limit)}, read);
+        for (int i = 0; res && i < PQntuples(res.get()); i++) {
+            PlayerDay day;
+            day.day = static_cast<std::uint32_t>(number(res, i, 0));
+            day.row = row_at(res, i, 1);
+            day.row.rank = static_cast<std::int32_t>(number(res, i, 8) + 1);
+            read.value.push_back(std::move(day));
+        }
         return read;
     }
 
-    Read<std::vector<std::uint32_t>> days_with_games(std::size_t limit) override
+    Read<std::string> name_looking_like(std::uint32_t day, const std::string &name) override
     {
-        Read<std::vector<std::uint32_t>> read;
-        Result res = query("SELECT DISTINCT day FROM games WHERE hidden_at IS NULL ORDER BY day DESC LIMIT $1",
-                           {decimal(static_cast<long long>(clamped(limit)))}, read);
-        for (int i = 0; res && i < PQntuples(res.get()); i++)
-            read.value.push_back(static_cast<std::uint32_t>(std::stoul(PQgetvalue(res.get(), i, 0))));
-        return read;
-    }
-
-    Read<std::vector<std::string>> day_names(std::uint32_t day) override
-    {
-        Read<std::vector<std::string>> read;
-        Result res =
-            query("SELECT DISTINCT name FROM games WHERE day = $1 AND hidden_at IS NULL", {decimal(day)}, read);
-        for (int i = 0; res && i < PQntuples(res.get()); i++)
-            read.value.push_back(PQgetvalue(res.get(), i, 0));
+        Read<std::string> read;
+        Result res = query(pg::LOOK_ALIKE, {decimal(day), name_skeleton(name), name}, read);
+        if (res && PQntuples(res.get()) > 0)
+            read.value = PQgetvalue(res.get(), 0, 0);
         return read;
     }
 
@@ -378,8 +424,7 @@ public:
     {
         // The replay comes back in binary, the bytes as they were kept.
         Read<KeptReplay> read;
-        Result res = query("SELECT replay, hidden_at IS NOT NULL FROM games WHERE id = $1 ORDER BY play_key LIMIT 1",
-                           {id}, read, 1);
+        Result res = query(pg::GAME_REPLAY, {id}, read, 1);
         if (!res || PQntuples(res.get()) != 1)
             return read;
         read.value.found = true;
@@ -392,7 +437,7 @@ public:
     bool find_game(const std::string &play_key, KeptGame &kept) override
     {
         Read<bool> read;
-        Result res = query("SELECT id, day, name FROM games WHERE play_key = $1 AND hidden_at IS NULL", {play_key}, read);
+        Result res = query(pg::FIND_GAME, {play_key}, read);
         if (!res || PQntuples(res.get()) != 1)
             return false;
         kept.id = PQgetvalue(res.get(), 0, 0);
@@ -404,7 +449,7 @@ public:
     std::uint64_t game_count() override
     {
         Read<bool> read;
-        Result res = query("SELECT count(*) FROM games", {}, read);
+        Result res = query(pg::GAME_COUNT, {}, read);
         if (!res || PQntuples(res.get()) != 1)
             return 0;
         return std::stoull(PQgetvalue(res.get(), 0, 0));
@@ -413,33 +458,27 @@ public:
     std::string check() override
     {
         Read<bool> read;
-        query("SELECT 1 FROM games LIMIT 1", {}, read);
+        query(pg::CHECK, {}, read);
         return read.problem;
     }
 
     HideOutcome hide_game(const std::string &id, const std::string &reason, std::int64_t now,
                           std::string &problem) override
     {
-        Result res = statement("UPDATE games SET hidden_at = $2, hidden_reason = $3"
-                               " WHERE id = $1 AND hidden_at IS NULL RETURNING id",
-                               Params({id, decimal(now), reason}), 0, problem);
+        Result res = statement(pg::HIDE, Params({id, reason, decimal(now)}), 0, problem);
         return changed(res, id, problem);
     }
 
     HideOutcome unhide_game(const std::string &id, std::string &problem) override
     {
-        Result res = statement("UPDATE games SET hidden_at = NULL, hidden_reason = NULL"
-                               " WHERE id = $1 AND hidden_at IS NOT NULL RETURNING id",
-                               Params({id}), 0, problem);
+        Result res = statement(pg::UNHIDE, Params({id}), 0, problem);
         return changed(res, id, problem);
     }
 
     Read<std::vector<HiddenGame>> hidden_games() override
     {
         Read<std::vector<HiddenGame>> read;
-        Result res = query("SELECT id, day, name, score, hidden_at, coalesce(hidden_reason, '') FROM games"
-                           " WHERE hidden_at IS NOT NULL ORDER BY hidden_at, arrival",
-                           {}, read);
+        Result res = query(pg::HIDDEN_GAMES, {}, read);
         for (int i = 0; res && i < PQntuples(res.get()); i++) {
             HiddenGame game;
             game.id = PQgetvalue(res.get(), i, 0);
@@ -451,6 +490,20 @@ public:
             read.value.push_back(std::move(game));
         }
         return read;
+    }
+
+    Read<std::uint64_t> drop_old_games(std::uint32_t before) override
+    {
+        Read<std::uint64_t> read;
+        for (;;) {
+            Result res = query(pg::DROP_SOME, {decimal(before), decimal(DROPPED_AT_ONCE)}, read);
+            if (!res || PQntuples(res.get()) != 1)
+                return read;
+            const std::int64_t gone = number(res, 0, 0);
+            if (gone < 0)
+                return read;
+            read.value += static_cast<std::uint64_t>(gone);
+        }
     }
 
 private:
@@ -535,18 +588,24 @@ private:
     // missed its deadline is closed, and the statement not sent again.
     Result statement(const char *sql, const Params &params, int result_format, std::string &problem)
     {
-        for (int attempt = 0; attempt < 2; attempt++) {
+        for (int attempt = 0, deadlocks = 0; attempt < 2; attempt++) {
             problem.clear();
             Borrowed conn = borrow(problem);
             if (!conn)
                 return no_result();
             bool timed_out = false;
+            std::string sqlstate;
             Result res = run_statement(conn.get(), sql, params, result_format, seconds_from_now(STATEMENT_SECONDS),
-                                       timed_out, problem);
+                                       timed_out, problem, &sqlstate);
             if (res)
                 return res;
-            if (!timed_out && PQstatus(conn.get()) == CONNECTION_OK)
+            if (!timed_out && PQstatus(conn.get()) == CONNECTION_OK) {
+                if (sqlstate == "40P01" && ++deadlocks < DEADLOCK_TRIES) {
+                    attempt--;
+                    continue;
+                }
                 return no_result();  // the server refused it: sent again, it would refuse it again
+            }
             conn.discard();
             forget_idle();
             if (timed_out)
@@ -569,12 +628,100 @@ private:
     {
         if (!res)
             return HideOutcome::FAILED;
-        if (PQntuples(res.get()) > 0)
+        if (PQntuples(res.get()) == 1 && number(res, 0, 0) > 0)
             return HideOutcome::DONE;
         Result found = statement("SELECT 1 FROM games WHERE id = $1", Params({id}), 0, problem);
         if (!found)
             return HideOutcome::FAILED;
         return PQntuples(found.get()) > 0 ? HideOutcome::UNCHANGED : HideOutcome::NO_SUCH_GAME;
+    }
+
+    // One game through vorlen_take: kept with its best and counts, once.
+    AddResult take(const NewGame &game)
+    {
+        AddResult result;
+        if (game.name.find('\0') != std::string::npos || game.play_key.size() < 16) {
+            result.problem = "the game's name or key cannot be kept";
+            return result;
+        }
+        // Params points into these strings: they outlive it.
+        const std::vector<std::string> text = {game.play_key,        game_id_of(game.play_key),
+                                               decimal(game.day),    game.name,
+                                               name_skeleton(game.name), decimal(game.score),
+                                               decimal(game.started),    decimal(game.received)};
+        Params params(text);
+        params.add_binary(game.replay);
+        // Sent again on a new connection when the first was found closed:
+        // should the first have been kept before its answer was lost, the
+        // second meets ON CONFLICT and the game is still kept once.
+        Result res = statement(pg::TAKE, params, 0, result.problem);
+        if (!res)
+            return result;
+        if (PQntuples(res.get()) != 1) {
+            result.problem = "the database gave no answer to a game kept";
+            return result;
+        }
+        if (PQgetisnull(res.get(), 0, 0)) {
+            result.outcome = AddOutcome::DUPLICATE;
+            return result;
+        }
+        result.outcome = AddOutcome::ADDED;
+        result.id = text[1];
+        result.rank = static_cast<std::int32_t>(number(res, 0, 1));
+        return result;
+    }
+
+    // Migration 4's looks, which SQL cannot work out (ICU's skeleton).
+    template <typename Run>
+    static void fill_looks(Run &run)
+    {
+        Result names = run("SELECT name FROM looks WHERE look = ''");
+        for (int i = 0; names && i < PQntuples(names.get()); i++) {
+            const std::string name = PQgetvalue(names.get(), i, 0);
+            run("UPDATE looks SET look = $2 WHERE name = $1", {name, name_skeleton(name)});
+        }
+    }
+
+    static std::int64_t number(const Result &res, int row, int column)
+    {
+        return std::strtoll(PQgetvalue(res.get(), row, column), nullptr, 10);
+    }
+
+    static std::string count(std::size_t limit) { return decimal(static_cast<long long>(clamped(limit))); }
+
+    // The day and a key, as the page queries take them ($1 to $4).
+    static std::vector<std::string> key_values(std::uint32_t day, const TableKey &key)
+    {
+        return {decimal(day), decimal(-(long long)key.score), decimal(key.received), decimal(key.arrival)};
+    }
+
+    // The row of the columns VORLEN_PG_ROW_COLUMNS, from column FIRST on.
+    static TableRow row_at(const Result &res, int row, int first)
+    {
+        TableRow out;
+        out.name = PQgetvalue(res.get(), row, first);
+        out.score = static_cast<std::int32_t>(number(res, row, first + 1));
+        out.started = number(res, row, first + 2);
+        out.id = PQgetvalue(res.get(), row, first + 3);
+        out.key.score = out.score;
+        out.key.received = number(res, row, first + 5);
+        out.key.arrival = number(res, row, first + 6);
+        return out;
+    }
+
+    // The rows of a page query; the count of its column AHEAD (the same in
+    // every row), 0 when there is none.
+    static std::int64_t rows_of(const Result &res, std::vector<TableRow> &rows, int ahead)
+    {
+        for (int i = 0; res && i < PQntuples(res.get()); i++)
+            rows.push_back(row_at(res, i, 0));
+        return ahead >= 0 && res && PQntuples(res.get()) > 0 ? number(res, 0, ahead) : 0;
+    }
+
+    static void number_from(std::vector<TableRow> &rows, std::int64_t first_rank)
+    {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].rank = static_cast<std::int32_t>(first_rank + static_cast<std::int64_t>(i));
     }
 
     static std::size_t clamped(std::size_t limit)

@@ -54,18 +54,14 @@ GameFacts facts_of(const std::string &replay)
 
 // The game's place on its day's table, or why it has none there: only each
 // name's best game of the day is ranked.
-std::string rank_html(const std::vector<TableRow> &table, const std::string &id, const std::string &name,
-                      const std::string &links)
+std::string rank_html(const NamePlace &place, const std::string &id, const std::string &links)
 {
-    for (const TableRow &row : table)
-        if (row.id == id)
-            return "rank <span class=\"rank\">" + std::to_string(row.rank) + "</span> of " +
-                   std::to_string(table.size());
-    for (const TableRow &row : table)
-        if (row.name == name)
-            return "not ranked: the name's best game of the day is <a href=\"" + html_escape(links) +
-                   "/games/" + html_escape(row.id) + "\">another</a>, rank " + std::to_string(row.rank);
-    return "not ranked";
+    if (!place.found)
+        return "not ranked";
+    if (place.best.id == id)
+        return "rank <span class=\"rank\">" + std::to_string(place.best.rank) + "</span>";
+    return "not ranked: the name's best game of the day is <a href=\"" + html_escape(links) + "/games/" +
+           html_escape(place.best.id) + "\">another</a>, rank " + std::to_string(place.best.rank);
 }
 
 }  // namespace
@@ -104,17 +100,16 @@ Read<WatchPage> watch_page(Storage &storage, const std::string &id, const std::s
         return out;
     }
     const GameFacts facts = facts_of(kept.value.replay);
-    // The whole table, as an upload's answer reads it for its rank.
-    std::vector<TableRow> table;
+    // The name's best of its day and its rank, through the table's index.
+    NamePlace place;
     if (facts.known) {
-        const Read<std::vector<TableRow>> read =
-            storage.day_table(facts.day, std::numeric_limits<std::size_t>::max());
+        const Read<NamePlace> read = storage.name_place(facts.day, facts.name, 0);
         if (!read.ok) {
             out.ok = false;
             out.problem = read.problem;
             return out;
         }
-        table = read.value;
+        place = read.value;
     }
     const std::string l = html_escape(links);
     const std::string day = facts.known ? challenge_day_text(facts.day) : "";
@@ -128,7 +123,7 @@ Read<WatchPage> watch_page(Storage &storage, const std::string &id, const std::s
                              asset(links, "vorlen-player.css") + "\">\n<script src=\"" +
                              asset(links, "vorlen-module.js") + "\" defer></script>\n<script src=\"" +
                              asset(links, "vorlen-player.js") + "\" defer></script>\n";
-    std::string html = page_start(title, head);
+    std::string html = page_start(title, links, head);
     html +=
         "<header>\n<h1>vorlen daily challenge</h1>\n<p>" +
         (facts.known ? "<a href=\"" + l + "/days/" + day + "\">" + day + "</a> &middot; " : std::string()) +
@@ -136,7 +131,7 @@ Read<WatchPage> watch_page(Storage &storage, const std::string &id, const std::s
     if (facts.known)
         html += "<p id=\"game-facts\"><b class=\"name\">" + html_escape(facts.name) +
                 "</b> &middot; <span class=\"day\">" + day + "</span> &middot; score <span class=\"score\">" +
-                std::to_string(facts.score) + "</span> &middot; " + rank_html(table, id, facts.name, links) +
+                std::to_string(facts.score) + "</span> &middot; " + rank_html(place, id, links) +
                 "</p>\n";
     html +=
         "<canvas id=\"game\" width=\"640\" height=\"480\" data-replay=\"" + l + "/api/v1/games/" + id +

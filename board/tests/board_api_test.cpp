@@ -151,7 +151,8 @@ TEST_P(BoardApi, RefusesEachGameThatDoesNotQualifyWithItsReason)
     EXPECT_EQ(answer.body,
               "{\"error\": \"the body is not a replay file: the file holds a game played under rules "
               "version 2 (game 1); this game plays version 1\"}\n");
-    EXPECT_EQ(get("/api/v1/days/2026-12-16").body, "{\"day\": \"2026-12-16\", \"table\": []}\n");
+    EXPECT_EQ(get("/api/v1/days/2026-12-16").body,
+              "{\"day\": \"2026-12-16\", \"table\": [], \"next\": null, \"previous\": null}\n");
     EXPECT_EQ(open_database()->game_count(), 0u);
 }
 
@@ -216,7 +217,8 @@ TEST_P(BoardApi, RanksEachNamesBestGameWithTiesInTheOrderTheBoardTookThem)
                                        "]}\n");
         }
     }
-    EXPECT_EQ(get("/api/v1/days/2026-12-16").body, "{\"day\": \"2026-12-16\", \"table\": [" + table + "]}\n");
+    EXPECT_EQ(get("/api/v1/days/2026-12-16").body,
+              "{\"day\": \"2026-12-16\", \"table\": [" + table + "], \"next\": null, \"previous\": null}\n");
     EXPECT_EQ(open_database()->game_count(), 5u);
 }
 

@@ -145,7 +145,7 @@ TEST_P(BoardEdge, AnswersPipelinedRequestsInOrder)
                          std::to_string(game.size()) + "\r\n\r\n" + game +
                          "GET /api/v1/days/2026-12-16 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     const std::string answers = connection.read_until_closed(ANSWER_WAIT_MS);
-    const std::size_t empty_day = answers.find("{\"day\": \"2026-12-15\", \"table\": []}");
+    const std::size_t empty_day = answers.find("{\"day\": \"2026-12-15\", \"table\": [], \"next\": null");
     const std::size_t taken = answers.find("\"accepted\": true");
     const std::size_t table = answers.find("\"name\": \"piped\"");
     ASSERT_NE(empty_day, std::string::npos) << answers;

@@ -174,18 +174,22 @@ TEST_P(BoardKeeper, TellsAnOutageAsOneAndServesAgainAfterIt)
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, "ok\n");
 
-    ASSERT_EQ(run_sql(database_, "ALTER TABLE games RENAME TO games_away"), "");
+    // Every table the board reads, gone from under it.
+    const char *const tables[] = {"games", "bests", "day_counts", "days", "looks"};
+    for (const char *table : tables)
+        ASSERT_EQ(run_sql(database_, std::string("ALTER TABLE ") + table + " RENAME TO " + table + "_away"), "");
     const std::string sentence = "the board cannot read its games right now; try again in a minute";
     answer = get("/healthz");
     EXPECT_EQ(answer.status, 503);
     EXPECT_EQ(answer.body, sentence + "\n");
-    for (const char *path : {"/api/v1/days/2026-12-16", "/api/v1/games/0123456789abcdef.vrp"}) {
+    for (const char *path : {"/api/v1/days/2026-12-16", "/api/v1/games/0123456789abcdef.vrp", "/api/v1/days",
+                             "/api/v1/days/2026-12-16/names/before", "/api/v1/players/before"}) {
         SCOPED_TRACE(path);
         answer = get(path);
         EXPECT_EQ(answer.status, 503);
         EXPECT_EQ(answer.body, "{\"error\": \"" + sentence + "\"}\n");
     }
-    for (const char *path : {"/", "/days/2026-12-15"}) {
+    for (const char *path : {"/", "/days/2026-12-15", "/days", "/players/before", "/days/2026-12-16?name=before"}) {
         SCOPED_TRACE(path);
         answer = get(path);
         EXPECT_EQ(answer.status, 503);
@@ -196,7 +200,8 @@ TEST_P(BoardKeeper, TellsAnOutageAsOneAndServesAgainAfterIt)
     EXPECT_EQ(answer.body, refused("the board could not keep the game just now; send it again later"));
     EXPECT_NE(board_->log().find("<3>vorlen-board: cannot read the games: "), std::string::npos);
 
-    ASSERT_EQ(run_sql(database_, "ALTER TABLE games_away RENAME TO games"), "");
+    for (const char *table : tables)
+        ASSERT_EQ(run_sql(database_, std::string("ALTER TABLE ") + table + "_away RENAME TO " + table), "");
     EXPECT_EQ(get("/healthz").status, 200);
     EXPECT_EQ(post_games(replay_bytes({daily_game(TODAY, "after", 402, board_time(TODAY, 5))})).status, 201);
     const std::string json = get("/api/v1/days/2026-12-16").body;

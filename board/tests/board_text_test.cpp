@@ -8,6 +8,7 @@
 #include "daily_games.h"
 #include "json_text.h"
 #include "play_key.h"
+#include "url_text.h"
 
 TEST(BoardText, EscapesForJsonAndHtml)
 {
@@ -28,6 +29,55 @@ TEST(BoardText, EscapesForJsonAndHtml)
         EXPECT_EQ(json_string(c.text), c.json);
         EXPECT_EQ(html_escape(c.text), c.html);
     }
+}
+
+// Names in addresses: read back from a path or a form's query, written
+// into links; the cursors of a table's pages.
+TEST(BoardText, ReadsAndWritesNamesInAddresses)
+{
+    struct Case {
+        std::string query, key;
+        bool found;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"name=ada", "name", true, "ada"},
+        {"after=1&name=player+50", "name", true, "player 50"},
+        {"name=%3Cb%3E%20%26%2b", "name", true, "<b> &+"},
+        {"name=Zo%C3%AB", "name", true, "Zo\xc3\xab"},
+        {"name=", "name", true, ""},
+        {"names=ada", "name", false, ""},
+        {"name=%zz", "name", false, ""},
+        {"name=%4", "name", false, ""},
+        {"name=a%00b", "name", false, ""},
+        {"", "name", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        std::string value;
+        EXPECT_EQ(query_value(c.query, c.key, value), c.found);
+        if (c.found) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+    std::string back;
+    for (const std::string name : {"player 50", "<b>&'\"/?#%+", "Zo\xc3\xab", "a-b.c_d~e"}) {
+        const std::string written = percent_encoded(name);
+        EXPECT_EQ(written.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%"),
+                  std::string::npos);
+        EXPECT_TRUE(percent_decoded(written, false, back));
+        EXPECT_EQ(back, name);
+    }
+    EXPECT_TRUE(percent_decoded("a+b", false, back));
+    EXPECT_EQ(back, "a+b");
+
+    TableKey key{-3, 1797422400, 9223372036854775806};
+    TableKey read;
+    EXPECT_TRUE(parse_table_cursor(table_cursor(key), read));
+    EXPECT_EQ(table_cursor(read), "-3.1797422400.9223372036854775806");
+    for (const char *bad : {"", "1.2", "1.2.3.4", "1..3", "x.2.3", "1.-2.3", "99999999999.2.3", "1.2.3 ", "+1.2.3",
+                            "1.2.9223372036854775807"})
+        EXPECT_FALSE(parse_table_cursor(bad, read)) << bad;
 }
 
 TEST(BoardText, PlayKeyIsTheShaOfThePlayNotOfWhoSentIt)
@@ -55,14 +105,15 @@ TEST(BoardText, DrawsTheClockAndTheScoreHistogram)
     EXPECT_EQ(iso_utc(1797465599), "2026-12-16T23:59:59Z");
     EXPECT_EQ(score_histogram_svg({}), "");
     struct Case {
-        std::vector<std::int32_t> scores;
+        std::vector<ScoreCount> scores;
         std::size_t bars;
         std::string a_title;
     };
     const std::vector<Case> cases = {
-        {{7}, 1, "<title>score 7: 1 game</title>"},
-        {{3, 3, 4, 9}, 7, "<title>score 3: 2 games</title>"},
-        {{0, 10, 100}, 17, "<title>score 0-5: 1 game</title>"},
+        {{{7, 1}}, 1, "<title>score 7: 1 game</title>"},
+        {{{3, 2}, {4, 1}, {9, 1}}, 7, "<title>score 3: 2 games</title>"},
+        {{{0, 1}, {10, 1}, {100, 1}}, 17, "<title>score 0-5: 1 game</title>"},
+        {{{0, 1}, {4, 3}, {10, 1}, {100, 1}}, 17, "<title>score 0-5: 4 games</title>"},
     };
     for (const Case &c : cases) {
         const std::string svg = score_histogram_svg(c.scores);
@@ -141,6 +192,42 @@ TEST(BoardText, ReadsItsCommandLine)
             EXPECT_EQ(o.host, c.host);
             EXPECT_EQ(o.port, c.port);
             EXPECT_EQ(o.database, c.database);
+        }
+    }
+}
+
+// The checks' threads: the cores by default, --checkers or its former
+// name; --keep-days keeps every day unless given.
+TEST(BoardText, ReadsHowManyCheckersAndDays)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t checkers;
+        int keep_days;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{}, usable_cores(), 0, ""},
+        {{"--checkers", "3"}, 3, 0, ""},
+        {{"--workers=5"}, 5, 0, ""},
+        {{"--workers", "5", "--checkers", "2"}, 2, 0, ""},
+        {{"--checkers", "0"}, 0, 0, "--checkers takes a whole number from 1 to 256, not '0'"},
+        {{"--keep-days", "7"}, usable_cores(), 7, ""},
+        {{"--keep-days", "0"}, 0, 0, "--keep-days takes a whole number from 1 to 100000, not '0'"},
+    };
+    EXPECT_GE(usable_cores(), 1u);
+    for (const Case &c : cases) {
+        std::vector<std::string> all = {"vorlen-board"};
+        all.insert(all.end(), c.args.begin(), c.args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(&a[0]);
+        const BoardOptions o = parse_board_options((int)argv.size(), argv.data(), nullptr);
+        SCOPED_TRACE(all.size() > 1 ? all[1] : "(none)");
+        EXPECT_EQ(o.error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(o.checkers, c.checkers);
+            EXPECT_EQ(o.keep_days, c.keep_days);
         }
     }
 }

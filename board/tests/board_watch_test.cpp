@@ -118,8 +118,8 @@ TEST_P(BoardWatch, ShowsEachGameAboveThePlayerAndLinksItFromTheTable)
         std::string rank;
     };
     const std::vector<Case> cases = {
-        {0, "rank <span class=\"rank\">1</span> of 2"},
-        {1, "rank <span class=\"rank\">2</span> of 2"},
+        {0, "rank <span class=\"rank\">1</span>"},
+        {1, "rank <span class=\"rank\">2</span>"},
         {2, "not ranked: the name's best game of the day is <a href=\"/games/" + ids[1] +
                 "\">another</a>, rank 2"},
     };

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "replay/check_processes.h"
 #include "replay/replay_file.h"
 
-int check_replay_to(const char *path, std::FILE *out, std::FILE *err)
+int check_replay_to(const char *path, std::FILE *out, std::FILE *err, std::size_t processes)
 {
     std::vector<std::uint8_t> bytes;
     const std::string problem = load_replay_bytes(path, bytes);
@@ -15,7 +16,8 @@ int check_replay_to(const char *path, std::FILE *out, std::FILE *err)
         std::fprintf(err, "vorlen: cannot read replay %s: the file %s\n", path, problem.c_str());
         return 1;
     }
-    return check_replay_bytes(path, bytes.data(), bytes.size(), out, err);
+    CheckProcesses checks(processes == 0 ? usable_cores_for_checks() : processes);
+    return check_replay_bytes(path, bytes.data(), bytes.size(), out, err, checks);
 }
 
 int check_replay_main(const char *path)

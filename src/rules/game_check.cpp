@@ -209,8 +209,25 @@ static void print_check(std::FILE *out, std::FILE *err, const char *path, std::s
         std::fprintf(err, "vorlen: game %zu of %s: %s\n", number, path, c.why.c_str());
 }
 
+namespace {
+
+// Each game checked here, one after the other.
+class ChecksInTurn : public FileChecks {
+public:
+    GameCheck check(std::size_t, const GameInFile &game) override { return check_game(game); }
+};
+
+}  // namespace
+
 int check_replay_bytes(const char *path, const std::uint8_t *data, std::size_t size, std::FILE *out,
                        std::FILE *err)
+{
+    ChecksInTurn in_turn;
+    return check_replay_bytes(path, data, size, out, err, in_turn);
+}
+
+int check_replay_bytes(const char *path, const std::uint8_t *data, std::size_t size, std::FILE *out,
+                       std::FILE *err, FileChecks &checks)
 {
     ReplayContents contents;
     const std::string problem = validate_replay(data, size, contents);
@@ -225,10 +242,11 @@ int check_replay_bytes(const char *path, const std::uint8_t *data, std::size_t s
     // One game at a time, read in place: the file's bytes are all the
     // memory a file of any number of games costs.
     bool all_ok = true;
+    checks.start(contents);
     GameCursor cursor = first_game(contents);
     for (std::size_t i = 0; i < contents.game_count; ++i) {
         const GameInFile game = next_game(cursor);
-        const GameCheck c = check_game(game);
+        const GameCheck c = checks.check(i, game);
         print_check(out, err, path, i + 1, game.ending, c);
         all_ok = all_ok && c.ok;
     }

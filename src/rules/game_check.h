@@ -58,3 +58,19 @@ ReplayGame record_game(std::uint32_t seed, const std::vector<std::uint16_t> &key
 // in what is printed.
 int check_replay_bytes(const char *path, const std::uint8_t *data, std::size_t size, std::FILE *out,
                        std::FILE *err);
+
+// Where check_replay_bytes has each game of a file checked. It asks for
+// the games in the file's order and prints each one's line as it gets it,
+// whoever checked it: the same lines and status whatever checks them.
+class FileChecks {
+public:
+    virtual ~FileChecks() = default;
+    // Once, with the validated file of at least one game, before any game.
+    virtual void start(const ReplayContents &) {}
+    // The check of game INDEX (from 0), read in place as GAME.
+    virtual GameCheck check(std::size_t index, const GameInFile &game) = 0;
+};
+
+// The same, each game's check asked of CHECKS.
+int check_replay_bytes(const char *path, const std::uint8_t *data, std::size_t size, std::FILE *out,
+                       std::FILE *err, FileChecks &checks);

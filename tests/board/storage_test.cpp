@@ -27,6 +27,14 @@ namespace {
 
 using namespace storage_tests;
 
+std::vector<std::pair<int, int>> score_list(const std::vector<ScoreCount> &counts)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const ScoreCount &c : counts)
+        out.emplace_back(c.score, static_cast<int>(c.games));
+    return out;
+}
+
 TEST_P(StorageTest, KeepsAGameOnceAndItsReplayByteForByte) {
     const NewGame first = game(1, DAY, "ada", 40, NOON, NOON + 60);
     AddResult added = storage_->add_game(first);
@@ -115,16 +123,23 @@ TEST_P(StorageTest, RanksEachNamesBestOfTheDay) {
     EXPECT_TRUE(empty.ok && empty.value.empty());
 
     // The distribution holds every game of the day, not only the best.
-    std::vector<std::int32_t> scores = storage_->day_scores(DAY).value;
-    std::sort(scores.begin(), scores.end());
-    EXPECT_EQ(scores, (std::vector<std::int32_t>{12, 30, 45, 45, 45, 45, 45, 45, 60}));
-    EXPECT_TRUE(storage_->day_scores(DAY + 7).value.empty());
+    EXPECT_EQ(score_list(storage_->score_counts(DAY).value),
+              (std::vector<std::pair<int, int>>{{12, 1}, {30, 1}, {45, 6}, {60, 1}}));
+    EXPECT_TRUE(storage_->score_counts(DAY + 7).value.empty());
 
-    EXPECT_EQ(storage_->days_with_games(10).value, (std::vector<std::uint32_t>{DAY + 1, DAY, DAY - 1}));
-    EXPECT_EQ(storage_->days_with_games(2).value, (std::vector<std::uint32_t>{DAY + 1, DAY}));
-    std::vector<std::string> names = storage_->day_names(DAY).value;
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Ada", "ada", "bo", "cy", "dee", "gus"}));
+    const std::vector<DaySummary> days = storage_->days_page(0, 10).value;
+    ASSERT_EQ(days.size(), 3u);
+    const std::pair<std::uint32_t, std::uint64_t> summaries[] = {{DAY + 1, 1}, {DAY, 9}, {DAY - 1, 1}};
+    const char *const winners[] = {"fay", "dee", "eve"};
+    for (std::size_t i = 0; i < days.size(); i++) {
+        EXPECT_EQ(days[i].day, summaries[i].first);
+        EXPECT_EQ(days[i].games, summaries[i].second);
+        EXPECT_EQ(days[i].winner.name, winners[i]);
+    }
+    EXPECT_EQ(storage_->days_page(DAY + 1, 1).value.at(0).day, DAY);
+    EXPECT_EQ(storage_->name_looking_like(DAY, "ad\xd0\xb0").value, "ada");  // a Cyrillic a
+    EXPECT_EQ(storage_->name_looking_like(DAY, "ada").value, "");
+    EXPECT_EQ(storage_->name_looking_like(DAY - 1, "ad\xd0\xb0").value, "");
     EXPECT_EQ(storage_->game_count(), 11u);
 }
 
@@ -203,7 +218,10 @@ TEST_P(StorageTest, TakesEachGameOnceUnderConcurrentSenders) {
     EXPECT_EQ(duplicates, GAMES * (2 * THREADS_PER_BOARD - 1));
     EXPECT_EQ(boards[0]->game_count(), static_cast<std::uint64_t>(GAMES));
     EXPECT_EQ(boards[1]->day_table(DAY, 100).value.size(), 9u);
-    EXPECT_EQ(boards[1]->day_scores(DAY).value.size(), static_cast<std::size_t>(GAMES));
+    std::uint64_t counted = 0;
+    for (const ScoreCount &score : boards[1]->score_counts(DAY).value)
+        counted += score.games;
+    EXPECT_EQ(counted, static_cast<std::uint64_t>(GAMES));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StorageTest, testing::Values("sqlite", "postgresql"),

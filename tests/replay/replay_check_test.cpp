@@ -235,12 +235,13 @@ protected:
         fs::remove_all(dir);
         ReplayCheck::TearDown();
     }
-    // Runs the command on `path`: its status, stdout and stderr.
-    static int run(const std::string &path, std::string &out, std::string &err)
+    // Runs the command on `path`: its status, stdout and stderr; the games
+    // checked by at most PROCESSES processes (0: one a core).
+    static int run(const std::string &path, std::string &out, std::string &err, std::size_t processes = 0)
     {
         std::FILE *o = std::tmpfile();
         std::FILE *e = std::tmpfile();
-        const int status = check_replay_to(path.c_str(), o, e);
+        const int status = check_replay_to(path.c_str(), o, e, processes);
         out = slurp(o);
         err = slurp(e);
         return status;
@@ -291,6 +292,42 @@ TEST_F(CheckReplayCommand, ReportsEachGame)
     EXPECT_EQ(run(path, out, err), 0);
     EXPECT_EQ(out, "game 1: score " + std::to_string(f.games[0].score) + " ok\n");
     EXPECT_EQ(err, "");
+}
+
+// However many processes play a file's games, it prints what one process
+// checking them in turn prints, line for line, with the same status: games
+// that check out, mismatches at a tick and at the end, interrupted ones,
+// in shares of every size.
+TEST_F(CheckReplayCommand, PrintsTheSameWhateverTheProcesses)
+{
+    ReplayFile f;
+    for (std::uint32_t i = 0; i < 23; ++i) {
+        ReplayGame game = record_game(100 + i, wandering_keys(i % 5 == 4 ? 400 : 3600, 30 + i));
+        if (i % 7 == 3)
+            game.keys[1000] ^= LEFT;
+        if (i % 6 == 5)
+            game.score += 1;
+        f.games.push_back(game);
+    }
+    const std::string mixed = (dir / "mixed.vrp").string();
+    ASSERT_EQ(write_replay_file(mixed.c_str(), f), "");
+    f.games.resize(2);
+    f.games[1].keys[0] ^= LEFT;
+    const std::string two = (dir / "two.vrp").string();
+    ASSERT_EQ(write_replay_file(two.c_str(), f), "");
+    for (const std::string &path : {mixed, two}) {
+        std::string out_in_turn, err_in_turn;
+        const int in_turn = run(path, out_in_turn, err_in_turn, 1);
+        EXPECT_EQ(in_turn, 3);
+        EXPECT_NE(out_in_turn.find("MISMATCH"), std::string::npos);
+        for (std::size_t processes : {2u, 3u, 8u, 64u, 0u}) {
+            SCOPED_TRACE(path + ", processes " + std::to_string(processes));
+            std::string out, err;
+            EXPECT_EQ(run(path, out, err, processes), in_turn);
+            EXPECT_EQ(out, out_in_turn);
+            EXPECT_EQ(err, err_in_turn);
+        }
+    }
 }
 
 TEST_F(CheckReplayCommand, FileProblemsAndEmptyFiles)
