@@ -85,6 +85,15 @@ static std::string mismatch(const GameCheck &check)
     return "the game does not match its record";
 }
 
+// How many names the day's table ranks; 0 when it cannot be read.
+static std::int64_t names_ranked(Storage &storage, std::uint32_t day)
+{
+    const Read<std::int64_t> total = storage.ranked_names(day);
+    if (!total.ok)
+        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's table: %s\n", total.problem.c_str());
+    return total.value;
+}
+
 // The name's place in the day's table; 0 when the table cannot be read
 // (the game is kept all the same).
 static std::int32_t rank_of(Storage &storage, std::uint32_t day, const std::string &name)
@@ -144,6 +153,7 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
             verdict.id = before.id;
             verdict.day = before.day;
             verdict.rank = rank_of(storage, before.day, before.name);
+            verdict.total = names_ranked(storage, before.day);
         }
     } else if (added.outcome == AddOutcome::FAILED) {
         std::fprintf(stderr, "<3>vorlen-board: cannot keep a game: %s\n", added.problem.c_str());
@@ -155,6 +165,7 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
         verdict.day = kept.day;
         verdict.score = kept.score;
         verdict.rank = added.rank;
+        verdict.total = names_ranked(storage, kept.day);
     }
     return verdict;
 }
@@ -212,10 +223,11 @@ std::string upload_json(const UploadVerdict &verdict)
                 out += ", \"accepted\": true, \"id\": " + json_string(g.id) +
                        ", \"day\": " + json_string(challenge_day_text(g.day)) +
                        ", \"score\": " + std::to_string(g.score) + ", \"rank\": " + std::to_string(g.rank) +
-                       "}";
+                       ", \"total\": " + std::to_string(g.total) + "}";
             else
                 out += ", \"accepted\": false, \"reason\": " + json_string(g.reason) +
-                       (g.id.empty() ? "" : ", \"id\": " + json_string(g.id) + ", \"rank\": " + std::to_string(g.rank)) +
+                       (g.id.empty() ? "" : ", \"id\": " + json_string(g.id) + ", \"rank\": " + std::to_string(g.rank) +
+                                                  ", \"total\": " + std::to_string(g.total)) +
                        "}";
         }
         out += "]";

@@ -21,6 +21,7 @@ struct GameVerdict {
     std::uint32_t day = 0;
     std::int32_t score = 0;
     std::int32_t rank = 0;  // the name's place in the day's table right after
+    std::int64_t total = 0; // how many names that table ranks then
 };
 
 struct UploadVerdict {

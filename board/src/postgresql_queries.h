@@ -46,6 +46,8 @@ constexpr const char NAME_BEST[] =
     "SELECT " VORLEN_PG_ROW_COLUMNS ", vorlen_ahead(day, minus_score, received, arrival)"
     " FROM bests WHERE day = $1::integer AND name = $2";
 // Day $1's scores, lowest first, with their games.
+constexpr const char RANKED_NAMES[] =
+    "SELECT coalesce(sum(names), 0) FROM day_counts WHERE day = $1 AND level = 0";
 constexpr const char SCORE_COUNTS[] = "SELECT -minus_score, games FROM day_counts"
                                       " WHERE day = $1::integer AND level = 0 AND games > 0 ORDER BY minus_score DESC";
 // The days before $1 with a game on their table, latest first, at most

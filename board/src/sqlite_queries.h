@@ -18,6 +18,9 @@ namespace sqlite_queries {
 // ?1; ?5 the key's hour, ?6 that hour's first minute, ?7 the key's minute,
 // ?8 that minute's first second. The rows of the key's own second are
 // counted less those at or after it: none, for a game just taken.
+constexpr const char RANKED_NAMES[] =
+    "SELECT coalesce(sum(names), 0) FROM day_counts WHERE day = ?1 AND level = 0";
+
 constexpr const char AHEAD[] =
     "SELECT (SELECT coalesce(sum(names), 0) FROM day_counts"
     "        WHERE day = ?1 AND level = 0 AND minus_score < ?2)"

@@ -184,6 +184,17 @@ Read<std::int32_t> sqlite_name_rank(SqliteLink &link, std::uint32_t day, const s
     return read;
 }
 
+Read<std::int64_t> sqlite_ranked_names(SqliteLink &link, std::uint32_t day)
+{
+    Query query(link, q::RANKED_NAMES);
+    query.bind(1, (std::int64_t)day);
+    if (!query.ok() || query.step() != SQLITE_ROW)
+        return failed<std::int64_t>(link);
+    Read<std::int64_t> read;
+    read.value = query.number(0);
+    return read;
+}
+
 Read<std::vector<ScoreCount>> sqlite_score_counts(SqliteLink &link, std::uint32_t day)
 {
     Read<std::vector<ScoreCount>> read;

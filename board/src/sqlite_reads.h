@@ -16,6 +16,7 @@ Read<TablePage> sqlite_table_page(SqliteLink &link, std::uint32_t day, PageStart
 Read<NamePlace> sqlite_name_place(SqliteLink &link, std::uint32_t day, const std::string &name,
                                   std::size_t either_side);
 Read<std::int32_t> sqlite_name_rank(SqliteLink &link, std::uint32_t day, const std::string &name);
+Read<std::int64_t> sqlite_ranked_names(SqliteLink &link, std::uint32_t day);
 Read<std::vector<ScoreCount>> sqlite_score_counts(SqliteLink &link, std::uint32_t day);
 Read<std::vector<DaySummary>> sqlite_days_page(SqliteLink &link, std::uint32_t before, std::size_t limit);
 Read<std::vector<PlayerDay>> sqlite_player_days(SqliteLink &link, const std::string &name, std::uint32_t before,

@@ -174,6 +174,8 @@ public:
     virtual Read<NamePlace> name_place(std::uint32_t day, const std::string &name, std::size_t either_side) = 0;
     // The name's rank on the day; 0 when it has no game then.
     virtual Read<std::int32_t> name_rank(std::uint32_t day, const std::string &name) = 0;
+    // How many names the day's table ranks, from the day's counts per score.
+    virtual Read<std::int64_t> ranked_names(std::uint32_t day) = 0;
     // Every score reached on the day (all games, not only the best per
     // name), lowest first, with how many games reached it.
     virtual Read<std::vector<ScoreCount>> score_counts(std::uint32_t day) = 0;

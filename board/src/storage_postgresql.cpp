@@ -371,6 +371,15 @@ public:
         return read;
     }
 
+    Read<std::int64_t> ranked_names(std::uint32_t day) override
+    {
+        Read<std::int64_t> read;
+        Result res = query(pg::RANKED_NAMES, {decimal(day)}, read);
+        if (read.ok && res && PQntuples(res.get()) == 1)
+            read.value = number(res, 0, 0);
+        return read;
+    }
+
     Read<std::vector<ScoreCount>> score_counts(std::uint32_t day) override
     {
         Read<std::vector<ScoreCount>> read;

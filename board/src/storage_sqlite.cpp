@@ -117,6 +117,11 @@ public:
         return read_in_snapshot<std::int32_t>([&](SqliteLink &link) { return sqlite_name_rank(link, day, name); });
     }
 
+    Read<std::int64_t> ranked_names(std::uint32_t day) override
+    {
+        return read_in_snapshot<std::int64_t>([&](SqliteLink &link) { return sqlite_ranked_names(link, day); });
+    }
+
     Read<std::vector<ScoreCount>> score_counts(std::uint32_t day) override
     {
         return read_in_snapshot<std::vector<ScoreCount>>(

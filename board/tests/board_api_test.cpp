@@ -27,19 +27,21 @@ std::string refused(const std::string &reason)
     return "{\"games\": [{\"game\": 1, \"accepted\": false, \"reason\": \"" + reason + "\"}]}\n";
 }
 
-// A game sent again: its sentence, and the id and rank of the one kept.
-std::string already_sent(int number, const std::string &id, int rank)
+// A game sent again: its sentence, and the id and rank of the one kept,
+// of the TOTAL names the day ranks.
+std::string already_sent(int number, const std::string &id, int rank, int total)
 {
     return "{\"game\": " + std::to_string(number) +
            ", \"accepted\": false, \"reason\": \"this game was already sent\", \"id\": \"" + id +
-           "\", \"rank\": " + std::to_string(rank) + "}";
+           "\", \"rank\": " + std::to_string(rank) + ", \"total\": " + std::to_string(total) + "}";
 }
 
-std::string accepted_entry(int number, const std::string &id, std::uint32_t day, std::int32_t score, int rank)
+std::string accepted_entry(int number, const std::string &id, std::uint32_t day, std::int32_t score, int rank,
+                           int total)
 {
     return "{\"game\": " + std::to_string(number) + ", \"accepted\": true, \"id\": \"" + id +
            "\", \"day\": \"" + challenge_day_text(day) + "\", \"score\": " + std::to_string(score) +
-           ", \"rank\": " + std::to_string(rank) + "}";
+           ", \"rank\": " + std::to_string(rank) + ", \"total\": " + std::to_string(total) + "}";
 }
 
 // The id the board gives a game: 16 hex digits of its play key.
@@ -184,12 +186,12 @@ TEST_P(BoardApi, RanksEachNamesBestGameWithTiesInTheOrderTheBoardTookThem)
     EXPECT_EQ(answer.status, 201);
     const std::string low_id = id_in(answer.body);
     const std::string high_id = id_in(answer.body.substr(answer.body.find("\"game\": 2")));
-    EXPECT_EQ(answer.body, "{\"games\": [" + accepted_entry(1, low_id, TODAY, ana_low.score, 1) + ", " +
-                               accepted_entry(2, high_id, TODAY, ana_high.score, 1) + "]}\n");
+    EXPECT_EQ(answer.body, "{\"games\": [" + accepted_entry(1, low_id, TODAY, ana_low.score, 1, 1) + ", " +
+                               accepted_entry(2, high_id, TODAY, ana_high.score, 1, 1) + "]}\n");
     answer = post_games(replay_bytes({ana_mid}));
     EXPECT_EQ(answer.status, 201);
     EXPECT_EQ(answer.body,
-              "{\"games\": [" + accepted_entry(1, id_in(answer.body), TODAY, ana_mid.score, 1) + "]}\n");
+              "{\"games\": [" + accepted_entry(1, id_in(answer.body), TODAY, ana_mid.score, 1, 1) + "]}\n");
 
     answer = post_games(replay_bytes({tie_late}));
     const std::string late_id = id_in(answer.body);
@@ -213,7 +215,7 @@ TEST_P(BoardApi, RanksEachNamesBestGameWithTiesInTheOrderTheBoardTookThem)
         table += (i ? ", " : "") + table_entry((int)i + 1, best[i].json_name, best[i].game, best[i].id);
         if (best[i].id == early_id) {
             EXPECT_EQ(answer.body, "{\"games\": [" +
-                                       accepted_entry(1, early_id, TODAY, tie_early.score, (int)i + 1) +
+                                       accepted_entry(1, early_id, TODAY, tie_early.score, (int)i + 1, 3) +
                                        "]}\n");
         }
     }
@@ -241,9 +243,9 @@ TEST_P(BoardApi, TakesAPlayOnceWhoeverSendsItAndGivesBackItsReplay)
         std::string body;  // "" when not known before
     };
     const std::vector<Case> cases = {
-        {"the same file again", replay_bytes({game}), 422, "{\"games\": [" + already_sent(1, id, 1) + "]}\n"},
+        {"the same file again", replay_bytes({game}), 422, "{\"games\": [" + already_sent(1, id, 1, 1) + "]}\n"},
         {"the same play under another name", replay_bytes({renamed}), 422,
-         "{\"games\": [" + already_sent(1, id, 1) + "]}\n"},
+         "{\"games\": [" + already_sent(1, id, 1, 1) + "]}\n"},
         {"a new play then the same one twice", replay_bytes({other, renamed, other}), 201, ""},
     };
     for (const Case &c : cases) {
@@ -257,8 +259,8 @@ TEST_P(BoardApi, TakesAPlayOnceWhoeverSendsItAndGivesBackItsReplay)
     // The second name's rank is where its one game stands against the first's.
     const std::string other_id = id_in(answer.body);
     const int first_rank = game.score >= other.score ? 1 : 2;
-    EXPECT_EQ(answer.body, "{\"games\": [" + accepted_entry(1, other_id, TODAY, other.score, 3 - first_rank) + ", " +
-                               already_sent(2, id, first_rank) + ", " + already_sent(3, other_id, 3 - first_rank) +
+    EXPECT_EQ(answer.body, "{\"games\": [" + accepted_entry(1, other_id, TODAY, other.score, 3 - first_rank, 2) + ", " +
+                               already_sent(2, id, first_rank, 2) + ", " + already_sent(3, other_id, 3 - first_rank, 2) +
                                "]}\n");
     EXPECT_EQ(open_database()->game_count(), 2u);
 

@@ -108,7 +108,7 @@ TEST_P(BoardPage, TheFormTakesAGameAsTheApiDoes)
     const std::string again = post_games(replay_bytes({game})).body;
     EXPECT_EQ(again.substr(0, 89),
               "{\"games\": [{\"game\": 1, \"accepted\": false, \"reason\": \"this game was already sent\", \"id\": \"");
-    EXPECT_EQ(again.substr(105), "\", \"rank\": 1}]}\n");
+    EXPECT_EQ(again.substr(105), "\", \"rank\": 1, \"total\": 1}]}\n");
 }
 
 BOARD_TEST_ON_EACH_DATABASE(BoardPage);

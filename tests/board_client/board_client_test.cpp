@@ -87,7 +87,9 @@ TEST_F(BoardClient, GamesAreRankedAgainTakenRefusedOrNotSent)
     EXPECT_EQ(sent[0].outcome, SendOutcome::RANKED);
     EXPECT_EQ(sent[1].outcome, SendOutcome::RANKED);
     EXPECT_EQ(sent[0].rank + sent[1].rank, 3);
-    EXPECT_EQ(sent[0].total, 2);
+    // Each rank with the names ranked right after its game was taken.
+    EXPECT_EQ(sent[0].total, 1);
+    EXPECT_EQ(sent[1].total, 2);
     EXPECT_EQ(sent[2].outcome, SendOutcome::REFUSED);
     EXPECT_EQ(sent[2].sentence, "the game was played on 2026-12-01, not today's challenge");
     EXPECT_EQ(board_line(sent[2]), "board: the game was played on 2026-12-01, not today's challenge");
@@ -135,10 +137,13 @@ TEST_F(BoardClient, ManyGamesGoInSeveralRequests)
         games.push_back(daily_game(DAY, "p" + std::to_string(v % 7), v, board_time(DAY, 8) + v));
     const std::vector<SentGame> sent = send_games(link_to(*board), games);
     ASSERT_EQ(sent.size(), games.size());
-    for (const SentGame &s : sent) {
+    // Names p1 .. p6, then p0: each game of a new name adds one to the table.
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const SentGame &s = sent[i];
         EXPECT_EQ(s.outcome, SendOutcome::RANKED) << s.sentence;
-        EXPECT_EQ(s.total, 7);
+        EXPECT_EQ(s.total, (std::int64_t)std::min<std::size_t>(i + 1, 7)) << i;
         EXPECT_GE(s.rank, 1);
+        EXPECT_LE(s.rank, s.total);
     }
 }
 
