@@ -38,7 +38,7 @@ checkers=(lintian desktop-file-utils appstream man-db mandoc autopkgtest curl sy
 # Multi-Arch field) are unpacked into a sysroot of their own instead,
 # build-exactness/sysroot-ARCH (VORLEN_SYSROOTS=DIR for another place).
 cross_arches=(i386 arm64)
-cross_installed=(libstdc++6 liballegro4.4 libaldmb1 libdumb1-dev libx11-dev libasound2-dev libacl1-dev)
+cross_installed=(libstdc++6 liballegro4.4 libaldmb1 libdumb1-dev libx11-dev libasound2-dev libacl1-dev libcurl4-openssl-dev)
 cross_unpacked=(liballegro4-dev libaldmb1-dev)
 sysroots=${VORLEN_SYSROOTS:-$root/build-exactness}
 
