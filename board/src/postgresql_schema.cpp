@@ -15,13 +15,10 @@ BEGIN
             WHERE c.day = p_day AND c.level = 1 AND c.minus_score = p_minus AND c.bucket < p_received / 3600)
          + (SELECT coalesce(sum(c.names), 0) FROM day_counts c
             WHERE c.day = p_day AND c.level = 2 AND c.minus_score = p_minus
-              AND c.bucket >= p_received / 3600 * 60 AND c.bucket < p_received / 60)
-         + (SELECT coalesce(sum(c.names), 0) FROM day_counts c
-            WHERE c.day = p_day AND c.level = 3 AND c.minus_score = p_minus
-              AND c.bucket >= p_received / 60 * 60 AND c.bucket <= p_received)
+              AND c.bucket >= p_received / 3600 * 60 AND c.bucket <= p_received / 60)
          - (SELECT count(*) FROM bests b
-            WHERE b.day = p_day AND b.minus_score = p_minus AND b.received = p_received
-              AND b.arrival >= p_arrival);
+            WHERE b.day = p_day AND b.minus_score = p_minus
+              AND (b.received, b.arrival) >= (p_received, p_arrival) AND b.received < (p_received / 60 + 1) * 60);
 END $$)SQL";
 
 // One write's changes to a day's counts: a game's (its score's games) and
@@ -39,11 +36,9 @@ RETURNS void LANGUAGE sql AS $$
         (0, p_new_minus, 0::bigint, p_new_change, 0),
         (1, p_new_minus, p_new_received / 3600, p_new_change, 0),
         (2, p_new_minus, p_new_received / 60, p_new_change, 0),
-        (3, p_new_minus, p_new_received, p_new_change, 0),
         (0, p_old_minus, 0::bigint, p_old_change, 0),
         (1, p_old_minus, p_old_received / 3600, p_old_change, 0),
-        (2, p_old_minus, p_old_received / 60, p_old_change, 0),
-        (3, p_old_minus, p_old_received, p_old_change, 0)) AS x(l, m, b, n, g)
+        (2, p_old_minus, p_old_received / 60, p_old_change, 0)) AS x(l, m, b, n, g)
     WHERE x.m IS NOT NULL
     GROUP BY x.l, x.m, x.b HAVING sum(x.n) <> 0 OR sum(x.g) <> 0
     ORDER BY x.l, x.m, x.b
@@ -270,8 +265,6 @@ const std::vector<std::vector<const char *>> &postgresql_migrations()
          " SELECT day, 1, minus_score, received / 3600, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4",
          "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
          " SELECT day, 2, minus_score, received / 60, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4",
-         "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
-         " SELECT day, 3, minus_score, received, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4",
          "INSERT INTO days (day) SELECT DISTINCT day FROM games",
          "INSERT INTO looks (name, look) SELECT DISTINCT name, '' FROM games",
          AHEAD_FUNCTION, RECOUNT_FUNCTION, OFFER_FUNCTION, TAKE_FUNCTION, HIDE_FUNCTION, UNHIDE_FUNCTION,

@@ -91,8 +91,7 @@ const char *const MIGRATIONS[SCHEMA_VERSION] = {
     " SELECT day, 1, minus_score, received / 3600, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4;"
     "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
     " SELECT day, 2, minus_score, received / 60, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4;"
-    "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
-    " SELECT day, 3, minus_score, received, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4;"
+
     "INSERT INTO days (day) SELECT DISTINCT day FROM games;"
     "INSERT INTO looks (name, look) SELECT DISTINCT name, '' FROM games;",
 };

@@ -33,7 +33,6 @@ public:
         add(0, minus_score(key), 0, change, 0);
         add(1, minus_score(key), hour_of(key.received), change, 0);
         add(2, minus_score(key), minute_of(key.received), change, 0);
-        add(3, minus_score(key), key.received, change, 0);
     }
     bool apply(SqliteLink &link, std::uint32_t day) const
     {

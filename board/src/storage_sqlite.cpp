@@ -55,11 +55,15 @@ std::unique_ptr<SqliteLink> open_link(const std::string &path, std::string &prob
     return link;
 }
 
-// One caller's games waiting for a group's commit.
+// One caller's games waiting for a group's commit, and the caller's own
+// wake-up: each commit wakes the callers it kept and the one that commits
+// next, not every caller waiting.
 struct PendingGames {
+    explicit PendingGames(const std::vector<NewGame> *g) : games(g) {}
     const std::vector<NewGame> *games;
     std::vector<AddResult> results;
     bool done = false;
+    std::condition_variable woken;
 };
 
 class SqliteStorage : public Storage {
@@ -78,12 +82,12 @@ public:
 
     std::vector<AddResult> add_games(const std::vector<NewGame> &games) override
     {
-        PendingGames mine{&games, {}, false};
+        PendingGames mine(&games);
         std::unique_lock<std::mutex> lock(write_mutex_);
         waiting_.push_back(&mine);
         while (!mine.done) {
             if (writing_) {
-                written_.wait(lock);
+                mine.woken.wait(lock);
                 continue;
             }
             writing_ = true;
@@ -92,10 +96,13 @@ public:
             lock.unlock();
             commit_group(group);
             lock.lock();
-            for (PendingGames *pending : group)
+            for (PendingGames *pending : group) {
                 pending->done = true;
+                if (pending != &mine)
+                    pending->woken.notify_one();
+            }
             writing_ = false;
-            written_.notify_all();
+            wake_next_writer();
         }
         return mine.results;
     }
@@ -262,17 +269,27 @@ public:
     }
 
 private:
+    // The games waiting commit next, or else WORK waiting for the writer
+    // runs; the write mutex held.
+    void wake_next_writer()
+    {
+        if (!waiting_.empty())
+            waiting_.front()->woken.notify_one();
+        else
+            writer_free_.notify_one();
+    }
+
     // Runs WORK on the writer, between the groups of games.
     void with_writer(const std::function<void()> &work)
     {
         std::unique_lock<std::mutex> lock(write_mutex_);
-        written_.wait(lock, [this] { return !writing_; });
+        writer_free_.wait(lock, [this] { return !writing_; });
         writing_ = true;
         lock.unlock();
         work();
         lock.lock();
         writing_ = false;
-        written_.notify_all();
+        wake_next_writer();
     }
 
     // Every game of the group in one transaction: all kept, or none.
@@ -366,7 +383,7 @@ private:
     const std::string path_;
     std::unique_ptr<SqliteLink> writer_;
     std::mutex write_mutex_;
-    std::condition_variable written_;
+    std::condition_variable writer_free_;  // for work waiting for the writer while no games wait
     std::vector<PendingGames *> waiting_;
     bool writing_ = false;
     std::mutex readers_mutex_;
