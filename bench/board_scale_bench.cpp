@@ -45,6 +45,7 @@ namespace {
 struct Settings {
     std::size_t full = 100000;   // games of the full day
     std::size_t timed = 500;     // uploads and pages timed one after another
+    std::size_t more = 20000;    // games sent by 64 clients on the full day
     std::size_t shared = 8000;   // games of the eight boards' day before they start
     std::size_t sent = 16000;    // games sent to the eight boards
     int board_cores = 0;         // 0: every core
@@ -63,7 +64,9 @@ std::unique_ptr<BoardProcess> start_board(const std::vector<std::string> &option
             CPU_SET(c, &some);
         sched_setaffinity(0, sizeof some, &some);
     }
-    std::vector<std::string> arguments = {"--rate-limit", "1000000000", "--queue", "4096"};
+    // The clients all come from 127.0.0.1: no limit per address.
+    std::vector<std::string> arguments = {"--rate-limit", "1000000000", "--queue", "4096",
+                                          "--max-connections-per-address", "100000"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     auto board = std::make_unique<BoardProcess>(arguments);
     sched_setaffinity(0, sizeof all, &all);
@@ -143,6 +146,16 @@ void run_database(DatabaseKind kind, const Settings &s, const std::string &scrat
     std::printf("  p99 full / empty: upload %.2f, GET / %.2f; resident memory idle on the full day %ld KiB\n",
                 at_fraction(full_up.latencies_ms, 0.99) / at_fraction(empty_up.latencies_ms, 0.99),
                 at_fraction(full_page.latencies_ms, 0.99) / at_fraction(empty_page.latencies_ms, 0.99), full_idle);
+    // Enough clients that the cores, not the answers' round trips, bound
+    // the games taken.
+    const std::size_t from = 2 * timed + s.full;
+    const LoadResult many = send_uploads({board->port()}, files, from, from + s.more, 64);
+    const double many_rate = (double)many.answered / many.seconds;
+    std::printf("  64 clients, %zu more games: %.0f games/s (%zu taken), p50 %.2f ms; %.2f x min(C, checkers) x the"
+                " one-core bare rate\n",
+                s.more, many_rate, many.answered, at_fraction(many.latencies_ms, 0.5), many_rate / bare / checkers);
+    if (!many.first_problem.empty())
+        std::printf("    first problem: %s\n", many.first_problem.substr(0, 200).c_str());
     board.reset();
     const std::uint64_t games = games_kept(database);
     if (kind == DatabaseKind::SQLITE) {
@@ -222,6 +235,7 @@ int main(int argc, char **argv)
         if (a == "--quick") {
             s.full = 10000;
             s.timed = 200;
+            s.more = 4000;
             s.shared = 2000;
             s.sent = 4000;
         } else if (a == "--board-cores" && i + 1 < argc) {
@@ -253,7 +267,7 @@ int main(int argc, char **argv)
     const double bare = bare_check_rate(bare_games);
     std::printf("bare check_game, one thread: %.0f games/s\n", bare);
     // The games sent: the timed ones, the full day's, the eight boards'.
-    const std::size_t count = 2 * s.timed + s.full;
+    const std::size_t count = 2 * s.timed + s.full + s.more;
     const std::vector<std::string> files = make_upload_files(today, count, 1, "bench ", started);
     std::printf("made %zu games to send\n", count);
     std::fflush(stdout);

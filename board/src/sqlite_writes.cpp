@@ -5,7 +5,6 @@
 #include <tuple>
 #include <vector>
 
-#include "name_look.h"
 #include "play_key.h"
 #include "sqlite_queries.h"
 #include "sqlite_reads.h"
@@ -177,7 +176,7 @@ bool fall_back(SqliteLink &link, const Candidate &hidden, const TableKey &old, R
 
 }  // namespace
 
-std::string sqlite_take(SqliteLink &link, const NewGame &game, AddResult &result)
+std::string sqlite_take(SqliteLink &link, const NewGame &game, const std::string &look, AddResult &result)
 {
     Candidate c;
     c.day = game.day;
@@ -205,9 +204,9 @@ std::string sqlite_take(SqliteLink &link, const NewGame &game, AddResult &result
     }
     c.key.arrival = sqlite3_last_insert_rowid(link.db());
     {
-        Query look(link, q::INSERT_LOOK);
-        look.bind(1, game.name).bind(2, name_skeleton(game.name));
-        if (look.step() != SQLITE_DONE)
+        Query insert_look(link, q::INSERT_LOOK);
+        insert_look.bind(1, game.name).bind(2, look);
+        if (insert_look.step() != SQLITE_DONE)
             return link.error();
     }
     {
