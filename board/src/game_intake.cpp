@@ -97,21 +97,6 @@ static std::int32_t rank_of(Storage &storage, std::uint32_t day, const std::stri
 
 static const char CANNOT_KEEP[] = "the board could not keep the game just now; send it again later";
 
-// A name that looks like another one of the day but is not it is refused:
-// it would pass for that player on the table.
-static std::string look_alike_refusal(Storage &storage, const ReplayGame &game, bool &failed)
-{
-    const Read<std::string> other = storage.name_looking_like(game.metadata.day, game.metadata.name);
-    if (!other.ok) {
-        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's names: %s\n", other.problem.c_str());
-        failed = true;
-        return CANNOT_KEEP;
-    }
-    if (!other.value.empty())
-        return "the name looks like another player's name on this day";
-    return "";
-}
-
 // One game that passed the cheap checks: re-run, then kept.
 static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Storage &storage, bool &failed)
 {
@@ -124,9 +109,6 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
         verdict.reason = mismatch(check);
         return verdict;
     }
-    verdict.reason = look_alike_refusal(storage, game, failed);
-    if (!verdict.reason.empty())
-        return verdict;
     NewGame kept;
     kept.play_key = play_key_of(game);
     kept.day = game.metadata.day;
@@ -136,7 +118,10 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
     kept.received = now;
     kept.replay = encode_replay(ReplayFile{{game}}, REPLAY_VERSION);
     const AddResult added = storage.add_game(kept);
-    if (added.outcome == AddOutcome::DUPLICATE) {
+    if (added.outcome == AddOutcome::LOOKS_LIKE) {
+        // It would pass for that player on the table.
+        verdict.reason = "the name looks like another player's name on this day";
+    } else if (added.outcome == AddOutcome::DUPLICATE) {
         verdict.reason = "this game was already sent";
         // Its id and rank again, for a sender who lost the first answer.
         KeptGame before;

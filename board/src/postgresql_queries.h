@@ -11,8 +11,8 @@ namespace postgresql_queries {
 
 #define VORLEN_PG_ROW_COLUMNS "name, score, started, id, minus_score, received, arrival"
 
-// A game kept: null when its play was taken before, else its arrival and
-// the name's rank right after.
+// A game kept: its arrival and the name's rank right after; null when its
+// play was taken before, or its name looks like another (looks_like).
 constexpr const char TAKE[] =
     "SELECT * FROM vorlen_take($1, $2, $3::integer, $4, $5, $6::integer, $7::bigint, $8::bigint, $9::bytea)";
 constexpr const char HIDE[] = "SELECT vorlen_hide($1, $2, $3::bigint)";

@@ -84,16 +84,26 @@ BEGIN
     END LOOP;
 END $$)SQL";
 
-// A game kept once with its name's best and the day's counts: null when
-// its play was taken before, else its arrival and the name's rank after.
+// A game kept once with its name's best and the day's counts: its arrival
+// and the name's rank after; null when its play was taken before, or when
+// its name looks like another name on the day's table (looks_like). Takes
+// of one look go one at a time (the lock), so that two boards never take
+// two names that look alike at once.
 const char TAKE_FUNCTION[] = R"SQL(
 CREATE FUNCTION vorlen_take(p_key text, p_id text, p_day integer, p_name text, p_look text, p_score integer,
-    p_started bigint, p_received bigint, p_replay bytea, OUT arrival_of bigint, OUT place bigint)
+    p_started bigint, p_received bigint, p_replay bytea, OUT arrival_of bigint, OUT place bigint,
+    OUT looks_like boolean)
 LANGUAGE plpgsql AS $$
 DECLARE
     new_arrival bigint;
     o record;
 BEGIN
+    PERFORM pg_advisory_xact_lock(764718652, hashtext(p_look));
+    looks_like := EXISTS (SELECT 1 FROM looks l CROSS JOIN LATERAL (SELECT 1 FROM bests b
+        WHERE b.day = p_day AND b.name = l.name LIMIT 1) shown WHERE l.look = p_look AND l.name <> p_name);
+    IF looks_like THEN
+        RETURN;
+    END IF;
     INSERT INTO games (play_key, id, day, name, score, started, received, replay)
     VALUES (p_key, p_id, p_day, p_name, p_score, p_started, p_received, p_replay)
     ON CONFLICT (play_key) DO NOTHING RETURNING games.arrival INTO new_arrival;

@@ -186,6 +186,17 @@ std::string sqlite_take(SqliteLink &link, const NewGame &game, const std::string
     c.started = game.started;
     c.id = game_id_of(game.play_key);
     {
+        Query alike(link, q::LOOK_ALIKE);
+        alike.bind(1, (std::int64_t)game.day).bind(2, look).bind(3, game.name);
+        const int step = alike.step();
+        if (step == SQLITE_ROW) {
+            result.outcome = AddOutcome::LOOKS_LIKE;
+            return "";
+        }
+        if (step != SQLITE_DONE)
+            return link.error();
+    }
+    {
         Query insert(link, q::INSERT_GAME);
         insert.bind(1, game.play_key)
             .bind(2, c.id)

@@ -662,7 +662,8 @@ private:
             return result;
         }
         if (PQgetisnull(res.get(), 0, 0)) {
-            result.outcome = AddOutcome::DUPLICATE;
+            const bool looks_like = !PQgetisnull(res.get(), 0, 2) && PQgetvalue(res.get(), 0, 2)[0] == 't';
+            result.outcome = looks_like ? AddOutcome::LOOKS_LIKE : AddOutcome::DUPLICATE;
             return result;
         }
         result.outcome = AddOutcome::ADDED;
