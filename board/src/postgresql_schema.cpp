@@ -260,6 +260,13 @@ const std::vector<std::vector<const char *>> &postgresql_migrations()
          " names bigint NOT NULL,"
          " games bigint NOT NULL,"
          " PRIMARY KEY (day, level, minus_score, bucket))",
+         // Its rows change with every game: room on each page for their new
+         // versions, and the old ones vacuumed long before a day's worth pile
+         // up, so that the few rows a read wants never sit among thousands
+         // of dead ones.
+         "ALTER TABLE day_counts SET (fillfactor = 50, autovacuum_vacuum_scale_factor = 0,"
+         " autovacuum_vacuum_threshold = 5000, autovacuum_vacuum_insert_scale_factor = 0,"
+         " autovacuum_analyze_scale_factor = 0, autovacuum_analyze_threshold = 5000)",
          "CREATE TABLE days (day integer PRIMARY KEY, dropped integer NOT NULL DEFAULT 0)",
          "CREATE TABLE looks (name text PRIMARY KEY, look text NOT NULL)",
          "CREATE INDEX looks_by_look ON looks (look)",
