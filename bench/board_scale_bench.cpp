@@ -4,7 +4,7 @@
 // scale"). Run beside a PostgreSQL server (bench/board_scale.sh starts one
 // with scripts/with-postgres.sh):
 //
-//   board_scale_bench [--quick] [--board-cores N] [--explain] [--only sqlite|postgresql|eight]
+//   board_scale_bench [--quick] [--board-cores N] [--explain] [--only sqlite|postgresql|thinning|eight]
 //
 // For each database: a board on a fresh database, its resident memory
 // idle; one-game uploads and GET / one after another on that empty day
@@ -13,7 +13,9 @@
 // again on that day of 100,000 games and the same uploads and pages timed
 // again. Then eight boards on one PostgreSQL database on a day of 8,000
 // games (filled through the storage), one checker each and then each its
-// default, next to eight bare check processes. --board-cores N runs the
+// default, next to eight bare check processes. And an old day of 100,000
+// games from 10,000 names on each database, thinned as --keep-days thins
+// it: its bytes before and after. --board-cores N runs the
 // boards on cores 0 to N-1 only (as taskset -c would); --explain prints
 // each query's plan on both full databases.
 #include <sched.h>
@@ -167,6 +169,69 @@ void run_database(DatabaseKind kind, const Settings &s, const std::string &scrat
     }
 }
 
+// The bytes a database holds in its pages (SQLite: those not free; the
+// PostgreSQL database's, after VACUUM FULL has packed its tables).
+std::uint64_t bytes_in_use(const std::string &database)
+{
+    if (database.rfind("postgresql://", 0) == 0)
+        return (std::uint64_t)std::strtod(postgresql_packed_size(database).c_str(), nullptr);
+    return sqlite_pages_in_use(database);
+}
+
+// An old day of S.full games from a tenth as many names thinned by
+// --keep-days: what it cost before and what it costs after.
+void run_thinning(DatabaseKind kind, const Settings &s, const std::string &scratch,
+                  const std::vector<std::string> &files)
+{
+    std::string skip, problem;
+    const std::string database = fresh_database(kind, scratch, skip, problem);
+    if (database.empty())
+        return;
+    std::unique_ptr<Storage> storage = open_storage(database, problem);
+    const std::uint32_t today = utc_day_of(std::time(nullptr));
+    const std::uint32_t old_day = day_from_days_since_1970(days_since_1970(today) - 10);
+    const std::int64_t old_noon = days_since_1970(old_day) * 86400 + 43200;
+    const std::size_t names = s.full / 10;
+    std::vector<NewGame> batch;
+    for (std::size_t i = 0; i < s.full; ++i) {
+        NewGame g;
+        char key[65];
+        std::snprintf(key, sizeof key, "%016llx%048zu", 0x01d0000000000000ull + (unsigned long long)i, i);
+        g.play_key = key;
+        g.day = old_day;
+        g.name = "player " + std::to_string(i % names);
+        g.score = 25 + (std::int32_t)((i * 7919) % 43);
+        g.started = old_noon;
+        g.received = old_noon + (std::int64_t)(i % 40000);
+        g.replay = files[i % files.size()];
+        batch.push_back(g);
+        if (batch.size() == 1000 || i + 1 == s.full) {
+            for (const AddResult &r : storage->add_games(batch))
+                if (r.outcome != AddOutcome::ADDED) {
+                    std::printf("  thinning: the day could not be filled: %s\n", r.problem.c_str());
+                    return;
+                }
+            batch.clear();
+        }
+    }
+    const Read<std::vector<TableRow>> before = storage->day_table(old_day, 1000000);
+    const std::uint64_t full = bytes_in_use(database);
+    const auto start = std::chrono::steady_clock::now();
+    const Read<std::uint64_t> dropped = storage->drop_old_games(day_from_days_since_1970(days_since_1970(today) - 2));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Read<std::vector<TableRow>> after = storage->day_table(old_day, 1000000);
+    storage.reset();
+    const std::uint64_t thin = bytes_in_use(database);
+    std::printf("  an old day of %zu games from %zu names: %.0f bytes a game; --keep-days dropped %llu games in"
+                " %.1f s, %.0f bytes a name left; its table %s\n",
+                s.full, names, (double)full / (double)s.full, (unsigned long long)dropped.value, seconds,
+                (double)thin / (double)names,
+                before.ok && after.ok && before.value.size() == names && after.value.size() == names &&
+                        before.value.back().id == after.value.back().id
+                    ? "the same"
+                    : "CHANGED");
+}
+
 // Eight boards on one PostgreSQL database, on a day of S.shared games.
 void run_eight_boards(const Settings &s, const std::vector<std::string> &files, std::size_t first,
                       const std::vector<ReplayGame> &bare_games)
@@ -246,7 +311,7 @@ int main(int argc, char **argv)
             s.only = argv[++i];
         } else {
             std::fprintf(stderr, "usage: board_scale_bench [--quick] [--board-cores N] [--explain]"
-                                 " [--only sqlite|postgresql|eight]\n");
+                                 " [--only sqlite|postgresql|thinning|eight]\n");
             return 2;
         }
     }
@@ -278,6 +343,12 @@ int main(int argc, char **argv)
         run_database(DatabaseKind::SQLITE, s, scratch.path(), files, bare, sqlite);
     if (s.only.empty() || s.only == "postgresql")
         run_database(DatabaseKind::POSTGRESQL, s, scratch.path(), files, bare, postgresql);
+    if (s.only.empty() || s.only == "thinning") {
+        for (DatabaseKind kind : {DatabaseKind::SQLITE, DatabaseKind::POSTGRESQL}) {
+            std::printf("%s\n", database_kind_name(kind));
+            run_thinning(kind, s, scratch.path(), files);
+        }
+    }
     std::vector<ReplayGame> eight_games;
     for (std::size_t i = 0; i < 8; ++i)
         eight_games.insert(eight_games.end(), bare_games.begin(), bare_games.end());

@@ -192,3 +192,34 @@ std::string postgresql_sizes(const std::string &url, std::uint64_t games)
     PQfinish(conn);
     return out + " bytes a game with their indexes";
 }
+
+std::string postgresql_packed_size(const std::string &url)
+{
+    PGconn *conn = PQconnectdb(url.c_str());
+    PQclear(run(conn, "VACUUM FULL"));
+    const std::string size = first_value(
+        conn, "SELECT pg_total_relation_size('games') + pg_total_relation_size('bests') +"
+              " pg_total_relation_size('day_counts') + pg_total_relation_size('days') + pg_total_relation_size('looks')");
+    PQfinish(conn);
+    return size;
+}
+
+std::uint64_t sqlite_pages_in_use(const std::string &path)
+{
+    sqlite3 *db = nullptr;
+    std::uint64_t bytes = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const auto pragma = [db](const char *sql) {
+            sqlite3_stmt *stmt = nullptr;
+            std::int64_t value = 0;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+                value = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+            return value;
+        };
+        bytes = (std::uint64_t)((pragma("PRAGMA page_count") - pragma("PRAGMA freelist_count")) *
+                                pragma("PRAGMA page_size"));
+    }
+    sqlite3_close(db);
+    return bytes;
+}

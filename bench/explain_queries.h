@@ -17,3 +17,10 @@ void explain_postgresql(const std::string &url, std::uint32_t day);
 
 // The database's size and each table's, with its indexes, per game kept.
 std::string postgresql_sizes(const std::string &url, std::uint64_t games);
+
+// The board's tables with their indexes once VACUUM FULL has packed them,
+// in bytes.
+std::string postgresql_packed_size(const std::string &url);
+
+// The bytes of an SQLite file's pages that are not free.
+std::uint64_t sqlite_pages_in_use(const std::string &path);
