@@ -15,7 +15,8 @@
 // games (filled through the storage), one checker each and then each its
 // default, next to eight bare check processes. And an old day of 100,000
 // games from 10,000 names on each database, thinned as --keep-days thins
-// it: its bytes before and after. --board-cores N runs the
+// it: its bytes before and after. --write-games N FILE writes N daily games
+// into one replay file instead, for timing `vorlen --check-replay`. --board-cores N runs the
 // boards on cores 0 to N-1 only (as taskset -c would); --explain prints
 // each query's plan on both full databases.
 #include <sched.h>
@@ -309,9 +310,21 @@ int main(int argc, char **argv)
             s.explain = true;
         } else if (a == "--only" && i + 1 < argc) {
             s.only = argv[++i];
+        } else if (a == "--write-games" && i + 2 < argc) {
+            // For timing `vorlen --check-replay` on one core and on all.
+            const std::size_t count = (std::size_t)std::atoll(argv[++i]);
+            const char *path = argv[++i];
+            std::vector<ReplayGame> games;
+            for (std::uint32_t v = 0; v < count; ++v)
+                games.push_back(daily_game(20261216, "player " + std::to_string(v), 5000000 + v, 1797418800));
+            const std::string bytes = replay_bytes(games);
+            std::FILE *out = std::fopen(path, "wb");
+            const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+            return out && std::fclose(out) == 0 && written ? 0 : 1;
         } else {
             std::fprintf(stderr, "usage: board_scale_bench [--quick] [--board-cores N] [--explain]"
-                                 " [--only sqlite|postgresql|thinning|eight]\n");
+                                 " [--only sqlite|postgresql|thinning|eight]\n"
+                                 "  or:  board_scale_bench --write-games N FILE\n");
             return 2;
         }
     }

@@ -251,6 +251,8 @@ const std::vector<std::vector<const char *>> &postgresql_migrations()
          " id text NOT NULL,"
          " PRIMARY KEY (day, name))",
          "CREATE INDEX bests_in_order ON bests (day, minus_score, received, arrival)",
+         // Statistics of a day soon after it begins, for the planner.
+         "ALTER TABLE bests SET (autovacuum_analyze_scale_factor = 0, autovacuum_analyze_threshold = 5000)",
          "CREATE INDEX bests_by_name ON bests (name, day)",
          "CREATE TABLE day_counts ("
          " day integer NOT NULL,"

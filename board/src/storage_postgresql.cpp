@@ -102,9 +102,13 @@ Connection connect_to(const std::string &url, std::string &problem)
     // Defaults first: the URL's own settings, read after them, win.
     // The server's notices ("already exists, skipping") are no news; the
     // keepalives find a server gone from under an idle connection over TCP.
+    // Every query of the board wants one range of an index in its order;
+    // a bitmap scan reads the whole range to sort it, which is what the
+    // planner picks for a day it has no statistics of yet (a new database,
+    // its first minute): never, here.
     static const std::string timeout = std::to_string(STATEMENT_SECONDS);
     static const std::string options =
-        "-c client_min_messages=warning -c statement_timeout=" + timeout + "s";
+        "-c client_min_messages=warning -c enable_bitmapscan=off -c statement_timeout=" + timeout + "s";
     const char *keywords[] = {"connect_timeout",   "application_name",    "options",
                               "keepalives_idle",   "keepalives_interval", "keepalives_count",
                               "dbname",            nullptr};
