@@ -269,8 +269,8 @@ const std::vector<std::vector<const char *>> &postgresql_migrations()
          "ALTER TABLE day_counts SET (fillfactor = 50, autovacuum_vacuum_scale_factor = 0,"
          " autovacuum_vacuum_threshold = 5000, autovacuum_vacuum_insert_scale_factor = 0,"
          " autovacuum_analyze_scale_factor = 0, autovacuum_analyze_threshold = 5000)",
-         "CREATE TABLE days (day integer PRIMARY KEY, dropped integer NOT NULL DEFAULT 0)",
-         "CREATE TABLE looks (name text PRIMARY KEY, look text NOT NULL)",
+         "CREATE TABLE days (day integer NOT NULL PRIMARY KEY, dropped integer NOT NULL DEFAULT 0)",
+         "CREATE TABLE looks (name text NOT NULL PRIMARY KEY, look text NOT NULL)",
          "CREATE INDEX looks_by_look ON looks (look)",
          "INSERT INTO bests (day, name, minus_score, received, arrival, score, started, id)"
          " SELECT DISTINCT ON (day, name) day, name, -score, received, arrival, score, started, id FROM games"
