@@ -17,7 +17,7 @@ struct BoardOptions {
     int timeout_seconds = 10;        // an idle kept-alive connection; the writing of an answer
     std::size_t checkers = 1;        // threads playing uploaded games again (default: the usable cores)
     int keep_days = 0;               // 0: keep every game; else thin the days more than this many days old
-    std::size_t readers = 4;         // threads reading the database for pages and the API
+    std::size_t readers = 8;         // threads on the database: pages, the API, keeping the games checked
     std::size_t queue = 64;          // requests waiting for each of those pools
     // The HTTP edge's own limits.
     int request_timeout_seconds = 30;  // a whole request, headers and body

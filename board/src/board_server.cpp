@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "board_lists.h"
 #include "board_pages.h"
@@ -292,18 +293,15 @@ public:
             down.body = std::string(CANNOT_READ) + "\n";
             return down;
         }
-        case Route::API_UPLOAD: {
+        case Route::API_UPLOAD:
             // The body is taken whatever its Content-Type says: curl and
             // Python send a file as a form unless told otherwise.
-            const UploadVerdict verdict = take_upload(request.body, now(), limits_, storage_);
-            return {verdict.status, JSON_TYPE, upload_json(verdict), {}};
-        }
+            return upload_answer(check_upload(request.body, now(), limits_), false);
         case Route::FORM_UPLOAD: {
             std::string replay;
             if (!form_field(request.content_type, request.body, "replay", replay))
                 return refusal(request.path, 400, "the form sent no replay file");
-            const UploadVerdict verdict = take_upload(replay, now(), limits_, storage_);
-            return {verdict.status, HTML_TYPE, upload_page(verdict, links_), {}};
+            return upload_answer(check_upload(replay, now(), limits_), true);
         }
         case Route::WATCH:
             return watch_of(request, part);
@@ -341,6 +339,23 @@ private:
         if (!links_.empty())
             return links_;
         return "http://" + (request.host.empty() ? options_.host + ":" + std::to_string(options_.port) : request.host);
+    }
+
+    // An upload checked here, on a checker: when it has games to keep, the
+    // keeping and the answer are left to the readers' pool, and this
+    // checker goes on to the next game.
+    HttpAnswer upload_answer(CheckedUpload checked, bool page)
+    {
+        const auto answer = [this, page](const UploadVerdict &verdict) {
+            return HttpAnswer{verdict.status, page ? HTML_TYPE : JSON_TYPE,
+                              page ? upload_page(verdict, links_) : upload_json(verdict), {}, {}};
+        };
+        if (checked.to_keep.empty())
+            return answer(checked.verdict);
+        HttpAnswer rest;
+        auto kept = std::make_shared<CheckedUpload>(std::move(checked));
+        rest.then = [this, kept, answer] { return answer(keep_upload(*kept, storage_)); };
+        return rest;
     }
 
     // The feed's links are absolute: the public address, else the

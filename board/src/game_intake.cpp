@@ -106,37 +106,18 @@ static std::int32_t rank_of(Storage &storage, std::uint32_t day, const std::stri
 
 static const char CANNOT_KEEP[] = "the board could not keep the game just now; send it again later";
 
-// A name that looks like another one of the day but is not it is refused:
-// it would pass for that player on the table.
-static std::string look_alike_refusal(Storage &storage, const ReplayGame &game, bool &failed)
+// One game that passed the cheap checks, played again: the game to keep,
+// or its refusal.
+static bool run_again(const GameInFile &in_file, std::int64_t now, NewGame &kept, GameVerdict &verdict)
 {
-    const Read<std::string> other = storage.name_looking_like(game.metadata.day, game.metadata.name);
-    if (!other.ok) {
-        std::fprintf(stderr, "<3>vorlen-board: cannot read the day's names: %s\n", other.problem.c_str());
-        failed = true;
-        return CANNOT_KEEP;
-    }
-    if (!other.value.empty())
-        return "the name looks like another player's name on this day";
-    return "";
-}
-
-// One game that passed the cheap checks: re-run, then kept.
-static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Storage &storage, bool &failed)
-{
-    GameVerdict verdict;
     ReplayGame game;
     copy_game(in_file, game);
-    // The rules keep a game per thread: each worker plays its own.
+    // The rules keep a game per thread: each checker plays its own.
     const GameCheck check = check_game(game);
     if (!check.ok) {
         verdict.reason = mismatch(check);
-        return verdict;
+        return false;
     }
-    verdict.reason = look_alike_refusal(storage, game, failed);
-    if (!verdict.reason.empty())
-        return verdict;
-    NewGame kept;
     kept.play_key = play_key_of(game);
     kept.day = game.metadata.day;
     kept.name = game.metadata.name;
@@ -144,8 +125,17 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
     kept.started = game.metadata.started;
     kept.received = now;
     kept.replay = encode_replay(ReplayFile{{game}}, REPLAY_VERSION);
-    const AddResult added = storage.add_game(kept);
-    if (added.outcome == AddOutcome::DUPLICATE) {
+    return true;
+}
+
+// What the storage said of one game, as its verdict.
+static GameVerdict kept_verdict(const NewGame &kept, const AddResult &added, Storage &storage, bool &failed)
+{
+    GameVerdict verdict;
+    if (added.outcome == AddOutcome::LOOKS_LIKE) {
+        // It would pass for that player on the table.
+        verdict.reason = "the name looks like another player's name on this day";
+    } else if (added.outcome == AddOutcome::DUPLICATE) {
         verdict.reason = "this game was already sent";
         // Its id and rank again, for a sender who lost the first answer.
         KeptGame before;
@@ -165,47 +155,72 @@ static GameVerdict run_and_keep(const GameInFile &in_file, std::int64_t now, Sto
         verdict.day = kept.day;
         verdict.score = kept.score;
         verdict.rank = added.rank;
-        verdict.total = names_ranked(storage, kept.day);
+        verdict.total = added.total;
     }
     return verdict;
 }
 
-UploadVerdict take_upload(const std::string &body, std::int64_t now, const IntakeLimits &limits,
-                          Storage &storage)
+CheckedUpload check_upload(const std::string &body, std::int64_t now, const IntakeLimits &limits)
 {
-    UploadVerdict verdict;
+    CheckedUpload checked;
+    UploadVerdict &verdict = checked.verdict;
     ReplayContents contents;
     const std::string problem =
         validate_replay(reinterpret_cast<const std::uint8_t *>(body.data()), body.size(), contents);
     if (!problem.empty()) {
         verdict.status = 400;
         verdict.error = "the body is not a replay file: the file " + problem;
-        return verdict;
+        return checked;
     }
     if (contents.game_count == 0) {
         verdict.status = 422;
         verdict.error = "the file holds no games";
-        return verdict;
+        return checked;
     }
     if (contents.game_count > limits.max_games) {
         verdict.status = 422;
         verdict.error = "the file holds " + std::to_string(contents.game_count) +
                         " games; the board takes at most " + std::to_string(limits.max_games) + " at once";
-        return verdict;
+        return checked;
     }
-    bool any_accepted = false, failed = false;
     GameCursor cursor = first_game(contents);
     for (std::uint32_t i = 0; i < contents.game_count; ++i) {
         const GameInFile game = next_game(cursor);
         GameVerdict one;
         one.reason = refusal(game, contents.version, now, limits);
-        if (one.reason.empty())
-            one = run_and_keep(game, now, storage, failed);
-        any_accepted = any_accepted || one.accepted;
+        NewGame kept;
+        if (one.reason.empty() && run_again(game, now, kept, one)) {
+            checked.to_keep.push_back(std::move(kept));
+            checked.kept_at.push_back(verdict.games.size());
+        }
         verdict.games.push_back(one);
+    }
+    verdict.status = 422;
+    return checked;
+}
+
+UploadVerdict keep_upload(const CheckedUpload &checked, Storage &storage)
+{
+    UploadVerdict verdict = checked.verdict;
+    if (checked.to_keep.empty())
+        return verdict;
+    // One transaction for them all, in the file's order: a name that looks
+    // like one before it in the same file is refused as from another file.
+    const std::vector<AddResult> added = storage.add_games(checked.to_keep);
+    bool any_accepted = false, failed = false;
+    for (std::size_t k = 0; k < checked.to_keep.size(); ++k) {
+        GameVerdict &one = verdict.games[checked.kept_at[k]];
+        one = kept_verdict(checked.to_keep[k], added[k], storage, failed);
+        any_accepted = any_accepted || one.accepted;
     }
     verdict.status = any_accepted ? 201 : failed ? 503 : 422;
     return verdict;
+}
+
+UploadVerdict take_upload(const std::string &body, std::int64_t now, const IntakeLimits &limits,
+                          Storage &storage)
+{
+    return keep_upload(check_upload(body, now, limits), storage);
 }
 
 std::string upload_json(const UploadVerdict &verdict)

@@ -30,9 +30,24 @@ struct UploadVerdict {
     std::vector<GameVerdict> games;  // one per game, in the file's order
 };
 
+// An upload whose games are checked, not kept yet: the verdict of each
+// game refused, and the games to keep with their places in the file.
+struct CheckedUpload {
+    UploadVerdict verdict;
+    std::vector<NewGame> to_keep;
+    std::vector<std::size_t> kept_at;  // each game's index in verdict.games
+};
+
 // Checks every game of BODY against the challenge of the board's day
-// (`now`, UTC seconds) and yesterday's, re-running the accepted ones
-// through the game's rules, and keeps those that qualify in STORAGE.
+// (`now`, UTC seconds) and yesterday's, re-running the ones that qualify
+// through the game's rules: all the CPU an upload costs, none of its
+// waiting on the database.
+CheckedUpload check_upload(const std::string &body, std::int64_t now, const IntakeLimits &limits);
+
+// Keeps the checked games in STORAGE: the upload's verdict.
+UploadVerdict keep_upload(const CheckedUpload &checked, Storage &storage);
+
+// The two in turn.
 UploadVerdict take_upload(const std::string &body, std::int64_t now, const IntakeLimits &limits,
                           Storage &storage);
 

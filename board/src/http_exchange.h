@@ -3,6 +3,7 @@
 // A request as the board's routes see it, read whole and checked against
 // the HTTP edge's limits, and the answer they give; nothing of the HTTP
 // library reaches the routes.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,10 @@ struct HttpAnswer {
     std::string content_type;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and length
+    // An answer given on the checkers' pool may leave the rest of itself
+    // to the readers' pool, which waits for the database: its checker then
+    // goes on to the next game at once. What `then` gives is the answer.
+    std::function<HttpAnswer()> then = nullptr;
 };
 
 // Where a request is answered: some at once on the connection's thread

@@ -288,22 +288,45 @@ private:
             return give(std::move(answer));
         WorkerPool &pool = work == Work::CHECK ? server_.checkers : server_.readers;
         const bool queued = pool.try_run([self = shared_from_this()]() mutable {
-            HttpAnswer done;
-            try {
-                done = self->server_.routes.answer(self->request_);
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "<3>vorlen-board: %s %s failed: %s\n", self->request_.method.c_str(),
-                             logged(self->request_.path).c_str(), e.what());
-                done = self->server_.routes.refusal(self->request_.path, 500,
-                                                    "the board failed to answer this request");
-            }
-            Session &session = *self;
-            net::post(session.server_.io, [self = std::move(self), done = std::move(done)]() mutable {
-                self->give(std::move(done));
-            });
+            HttpAnswer done = self->answered([&] { return self->server_.routes.answer(self->request_); });
+            hand_back(std::move(self), std::move(done));
         });
         if (!queued)
             refuse(503, "the board is busy; try again in a few seconds", false);
+    }
+
+    // On the loop: the rest of an answer queued for the readers' pool.
+    void answer_then(std::function<HttpAnswer()> then)
+    {
+        const bool queued = server_.readers.try_run([self = shared_from_this(), then = std::move(then)]() mutable {
+            HttpAnswer done = self->answered(then);
+            hand_back(std::move(self), std::move(done));
+        });
+        if (!queued)
+            refuse(503, "the board is busy; try again in a few seconds", false);
+    }
+
+    // ANSWER's result, on a pool's thread; an exception answered 500.
+    HttpAnswer answered(const std::function<HttpAnswer()> &answer)
+    {
+        try {
+            return answer();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "<3>vorlen-board: %s %s failed: %s\n", request_.method.c_str(),
+                         logged(request_.path).c_str(), e.what());
+            return server_.routes.refusal(request_.path, 500, "the board failed to answer this request");
+        }
+    }
+
+    // From a pool's thread: the answer to the loop, which writes it (or
+    // queues its rest). The pool's reference goes with it: a session ends
+    // on the loop's thread only.
+    static void hand_back(std::shared_ptr<Session> self, HttpAnswer done)
+    {
+        Session &session = *self;
+        net::post(session.server_.io, [self = std::move(self), done = std::move(done)]() mutable {
+            self->give(std::move(done));
+        });
     }
 
     // A request that could not be read whole: answered when it is worth
@@ -353,6 +376,8 @@ private:
 
     void give(HttpAnswer answer, std::chrono::steady_clock::duration write_deadline = {})
     {
+        if (answer.then)
+            return answer_then(std::move(answer.then));
         reading_ = false;
         deadline_.cancel();
         if (!held_as_.empty() && peer_trusted_) {

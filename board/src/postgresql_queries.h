@@ -11,8 +11,8 @@ namespace postgresql_queries {
 
 #define VORLEN_PG_ROW_COLUMNS "name, score, started, id, minus_score, received, arrival"
 
-// A game kept: null when its play was taken before, else its arrival and
-// the name's rank right after.
+// A game kept: its arrival and the name's rank right after; null when its
+// play was taken before, or its name looks like another (looks_like).
 constexpr const char TAKE[] =
     "SELECT * FROM vorlen_take($1, $2, $3::integer, $4, $5, $6::integer, $7::bigint, $8::bigint, $9::bytea)";
 constexpr const char HIDE[] = "SELECT vorlen_hide($1, $2, $3::bigint)";
@@ -40,7 +40,8 @@ constexpr const char PAGE_BEFORE[] =
 // Whether a row stands at or after a key.
 constexpr const char ANY_FROM[] =
     "SELECT 1 FROM bests"
-    " WHERE day = $1::integer AND (minus_score, received, arrival) >= ($2::integer, $3::bigint, $4::bigint) LIMIT 1";
+    " WHERE day = $1::integer AND (minus_score, received, arrival) >= ($2::integer, $3::bigint, $4::bigint)"
+    " ORDER BY minus_score, received, arrival LIMIT 1";
 // The rows ahead of name $2's best of day $1, and that best.
 constexpr const char NAME_BEST[] =
     "SELECT " VORLEN_PG_ROW_COLUMNS ", vorlen_ahead(day, minus_score, received, arrival)"
@@ -63,9 +64,13 @@ constexpr const char DAYS_PAGE[] =
 constexpr const char PLAYER_DAYS[] =
     "SELECT day, " VORLEN_PG_ROW_COLUMNS ", vorlen_ahead(day, minus_score, received, arrival) FROM bests"
     " WHERE name = $1 AND day < $2::bigint ORDER BY day DESC LIMIT $3::bigint";
-// A name on day $1's table other than $3 whose look (name_look.h) is $2.
+// A name on day $1's table other than $3 whose look (name_look.h) is $2:
+// the names of that look first (a few), each then looked for on the day.
+// The LIMIT keeps the planner from joining the whole day instead, as it
+// would on a day whose statistics are not made yet.
 constexpr const char LOOK_ALIKE[] =
-    "SELECT b.name FROM looks l JOIN bests b ON b.day = $1::integer AND b.name = l.name"
+    "SELECT b.name FROM looks l CROSS JOIN LATERAL (SELECT name FROM bests"
+    "  WHERE day = $1::integer AND name = l.name LIMIT 1) b"
     " WHERE l.look = $2 AND l.name <> $3 LIMIT 1";
 
 constexpr const char GAME_REPLAY[] =

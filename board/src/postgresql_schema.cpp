@@ -15,13 +15,10 @@ BEGIN
             WHERE c.day = p_day AND c.level = 1 AND c.minus_score = p_minus AND c.bucket < p_received / 3600)
          + (SELECT coalesce(sum(c.names), 0) FROM day_counts c
             WHERE c.day = p_day AND c.level = 2 AND c.minus_score = p_minus
-              AND c.bucket >= p_received / 3600 * 60 AND c.bucket < p_received / 60)
-         + (SELECT coalesce(sum(c.names), 0) FROM day_counts c
-            WHERE c.day = p_day AND c.level = 3 AND c.minus_score = p_minus
-              AND c.bucket >= p_received / 60 * 60 AND c.bucket <= p_received)
+              AND c.bucket >= p_received / 3600 * 60 AND c.bucket <= p_received / 60)
          - (SELECT count(*) FROM bests b
-            WHERE b.day = p_day AND b.minus_score = p_minus AND b.received = p_received
-              AND b.arrival >= p_arrival);
+            WHERE b.day = p_day AND b.minus_score = p_minus
+              AND (b.received, b.arrival) >= (p_received, p_arrival) AND b.received < (p_received / 60 + 1) * 60);
 END $$)SQL";
 
 // One write's changes to a day's counts: a game's (its score's games) and
@@ -39,11 +36,9 @@ RETURNS void LANGUAGE sql AS $$
         (0, p_new_minus, 0::bigint, p_new_change, 0),
         (1, p_new_minus, p_new_received / 3600, p_new_change, 0),
         (2, p_new_minus, p_new_received / 60, p_new_change, 0),
-        (3, p_new_minus, p_new_received, p_new_change, 0),
         (0, p_old_minus, 0::bigint, p_old_change, 0),
         (1, p_old_minus, p_old_received / 3600, p_old_change, 0),
-        (2, p_old_minus, p_old_received / 60, p_old_change, 0),
-        (3, p_old_minus, p_old_received, p_old_change, 0)) AS x(l, m, b, n, g)
+        (2, p_old_minus, p_old_received / 60, p_old_change, 0)) AS x(l, m, b, n, g)
     WHERE x.m IS NOT NULL
     GROUP BY x.l, x.m, x.b HAVING sum(x.n) <> 0 OR sum(x.g) <> 0
     ORDER BY x.l, x.m, x.b
@@ -89,16 +84,26 @@ BEGIN
     END LOOP;
 END $$)SQL";
 
-// A game kept once with its name's best and the day's counts: null when
-// its play was taken before, else its arrival and the name's rank after.
+// A game kept once with its name's best and the day's counts: its arrival
+// and the name's rank after; null when its play was taken before, or when
+// its name looks like another name on the day's table (looks_like). Takes
+// of one look go one at a time (the lock), so that two boards never take
+// two names that look alike at once.
 const char TAKE_FUNCTION[] = R"SQL(
 CREATE FUNCTION vorlen_take(p_key text, p_id text, p_day integer, p_name text, p_look text, p_score integer,
-    p_started bigint, p_received bigint, p_replay bytea, OUT arrival_of bigint, OUT place bigint)
+    p_started bigint, p_received bigint, p_replay bytea, OUT arrival_of bigint, OUT place bigint,
+    OUT looks_like boolean)
 LANGUAGE plpgsql AS $$
 DECLARE
     new_arrival bigint;
     o record;
 BEGIN
+    PERFORM pg_advisory_xact_lock(764718652, hashtext(p_look));
+    looks_like := EXISTS (SELECT 1 FROM looks l CROSS JOIN LATERAL (SELECT 1 FROM bests b
+        WHERE b.day = p_day AND b.name = l.name LIMIT 1) shown WHERE l.look = p_look AND l.name <> p_name);
+    IF looks_like THEN
+        RETURN;
+    END IF;
     INSERT INTO games (play_key, id, day, name, score, started, received, replay)
     VALUES (p_key, p_id, p_day, p_name, p_score, p_started, p_received, p_replay)
     ON CONFLICT (play_key) DO NOTHING RETURNING games.arrival INTO new_arrival;
@@ -246,6 +251,8 @@ const std::vector<std::vector<const char *>> &postgresql_migrations()
          " id text NOT NULL,"
          " PRIMARY KEY (day, name))",
          "CREATE INDEX bests_in_order ON bests (day, minus_score, received, arrival)",
+         // Statistics of a day soon after it begins, for the planner.
+         "ALTER TABLE bests SET (autovacuum_analyze_scale_factor = 0, autovacuum_analyze_threshold = 5000)",
          "CREATE INDEX bests_by_name ON bests (name, day)",
          "CREATE TABLE day_counts ("
          " day integer NOT NULL,"
@@ -255,8 +262,15 @@ const std::vector<std::vector<const char *>> &postgresql_migrations()
          " names bigint NOT NULL,"
          " games bigint NOT NULL,"
          " PRIMARY KEY (day, level, minus_score, bucket))",
-         "CREATE TABLE days (day integer PRIMARY KEY, dropped integer NOT NULL DEFAULT 0)",
-         "CREATE TABLE looks (name text PRIMARY KEY, look text NOT NULL)",
+         // Its rows change with every game: room on each page for their new
+         // versions, and the old ones vacuumed long before a day's worth pile
+         // up, so that the few rows a read wants never sit among thousands
+         // of dead ones.
+         "ALTER TABLE day_counts SET (fillfactor = 50, autovacuum_vacuum_scale_factor = 0,"
+         " autovacuum_vacuum_threshold = 5000, autovacuum_vacuum_insert_scale_factor = 0,"
+         " autovacuum_analyze_scale_factor = 0, autovacuum_analyze_threshold = 5000)",
+         "CREATE TABLE days (day integer NOT NULL PRIMARY KEY, dropped integer NOT NULL DEFAULT 0)",
+         "CREATE TABLE looks (name text NOT NULL PRIMARY KEY, look text NOT NULL)",
          "CREATE INDEX looks_by_look ON looks (look)",
          "INSERT INTO bests (day, name, minus_score, received, arrival, score, started, id)"
          " SELECT DISTINCT ON (day, name) day, name, -score, received, arrival, score, started, id FROM games"
@@ -270,8 +284,6 @@ const std::vector<std::vector<const char *>> &postgresql_migrations()
          " SELECT day, 1, minus_score, received / 3600, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4",
          "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
          " SELECT day, 2, minus_score, received / 60, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4",
-         "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
-         " SELECT day, 3, minus_score, received, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4",
          "INSERT INTO days (day) SELECT DISTINCT day FROM games",
          "INSERT INTO looks (name, look) SELECT DISTINCT name, '' FROM games",
          AHEAD_FUNCTION, RECOUNT_FUNCTION, OFFER_FUNCTION, TAKE_FUNCTION, HIDE_FUNCTION, UNHIDE_FUNCTION,

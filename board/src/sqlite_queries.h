@@ -14,24 +14,22 @@
 
 namespace sqlite_queries {
 
-// The rows ahead of a key (?2 minus_score, ?3 received, ?4 arrival) on day
-// ?1; ?5 the key's hour, ?6 that hour's first minute, ?7 the key's minute,
-// ?8 that minute's first second. The rows of the key's own second are
-// counted less those at or after it: none, for a game just taken.
 constexpr const char RANKED_NAMES[] =
     "SELECT coalesce(sum(names), 0) FROM day_counts WHERE day = ?1 AND level = 0";
 
+// The rows ahead of a key (?2 minus_score, ?3 received, ?4 arrival) on day
+// ?1; ?5 the key's hour, ?6 that hour's first minute, ?7 the key's minute,
+// ?8 the first second after that minute. The rows of the key's own minute
+// are counted less those at or after the key: none, for a game just taken.
 constexpr const char AHEAD[] =
     "SELECT (SELECT coalesce(sum(names), 0) FROM day_counts"
     "        WHERE day = ?1 AND level = 0 AND minus_score < ?2)"
     " + (SELECT coalesce(sum(names), 0) FROM day_counts"
     "    WHERE day = ?1 AND level = 1 AND minus_score = ?2 AND bucket < ?5)"
     " + (SELECT coalesce(sum(names), 0) FROM day_counts"
-    "    WHERE day = ?1 AND level = 2 AND minus_score = ?2 AND bucket >= ?6 AND bucket < ?7)"
-    " + (SELECT coalesce(sum(names), 0) FROM day_counts"
-    "    WHERE day = ?1 AND level = 3 AND minus_score = ?2 AND bucket >= ?8 AND bucket <= ?3)"
+    "    WHERE day = ?1 AND level = 2 AND minus_score = ?2 AND bucket >= ?6 AND bucket <= ?7)"
     " - (SELECT count(*) FROM bests"
-    "    WHERE day = ?1 AND minus_score = ?2 AND received = ?3 AND arrival >= ?4)";
+    "    WHERE day = ?1 AND minus_score = ?2 AND (received, arrival) >= (?3, ?4) AND received < ?8)";
 
 #define VORLEN_ROW_COLUMNS "name, score, started, id, minus_score, received, arrival"
 
@@ -48,7 +46,8 @@ constexpr const char PAGE_BEFORE[] = "SELECT " VORLEN_ROW_COLUMNS " FROM bests"
                                      " ORDER BY minus_score DESC, received DESC, arrival DESC LIMIT ?5";
 // Whether a row stands at or after a key.
 constexpr const char ANY_FROM[] = "SELECT 1 FROM bests"
-                                  " WHERE day = ?1 AND (minus_score, received, arrival) >= (?2, ?3, ?4) LIMIT 1";
+                                  " WHERE day = ?1 AND (minus_score, received, arrival) >= (?2, ?3, ?4)"
+                                  " ORDER BY minus_score, received, arrival LIMIT 1";
 // Name ?2's best of day ?1.
 constexpr const char NAME_BEST[] = "SELECT " VORLEN_ROW_COLUMNS " FROM bests WHERE day = ?1 AND name = ?2";
 

@@ -81,7 +81,7 @@ Read<std::int64_t> sqlite_ahead(SqliteLink &link, std::uint32_t day, const Table
 {
     Query query(link, q::AHEAD);
     const std::int64_t hour = hour_of(key.received), minute = minute_of(key.received);
-    bind_key(query, day, key).bind(5, hour).bind(6, hour * 60).bind(7, minute).bind(8, minute * 60);
+    bind_key(query, day, key).bind(5, hour).bind(6, hour * 60).bind(7, minute).bind(8, (minute + 1) * 60);
     if (!query.ok() || query.step() != SQLITE_ROW)
         return failed<std::int64_t>(link);
     Read<std::int64_t> read;

@@ -75,8 +75,8 @@ const char *const MIGRATIONS[SCHEMA_VERSION] = {
     " names INTEGER NOT NULL,"
     " games INTEGER NOT NULL,"
     " PRIMARY KEY (day, level, minus_score, bucket));"
-    "CREATE TABLE days (day INTEGER PRIMARY KEY, dropped INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE looks (name TEXT PRIMARY KEY, look TEXT NOT NULL);"
+    "CREATE TABLE days (day INTEGER NOT NULL PRIMARY KEY, dropped INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE looks (name TEXT NOT NULL PRIMARY KEY, look TEXT NOT NULL);"
     "CREATE INDEX looks_by_look ON looks (look);"
     "INSERT INTO bests (day, name, minus_score, received, arrival, score, started, id)"
     " SELECT day, name, -score, received, arrival, score, started, id FROM ("
@@ -91,8 +91,7 @@ const char *const MIGRATIONS[SCHEMA_VERSION] = {
     " SELECT day, 1, minus_score, received / 3600, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4;"
     "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
     " SELECT day, 2, minus_score, received / 60, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4;"
-    "INSERT INTO day_counts (day, level, minus_score, bucket, names, games)"
-    " SELECT day, 3, minus_score, received, count(*), 0 FROM bests GROUP BY 1, 2, 3, 4;"
+
     "INSERT INTO days (day) SELECT DISTINCT day FROM games;"
     "INSERT INTO looks (name, look) SELECT DISTINCT name, '' FROM games;",
 };

@@ -5,7 +5,6 @@
 #include <tuple>
 #include <vector>
 
-#include "name_look.h"
 #include "play_key.h"
 #include "sqlite_queries.h"
 #include "sqlite_reads.h"
@@ -33,7 +32,6 @@ public:
         add(0, minus_score(key), 0, change, 0);
         add(1, minus_score(key), hour_of(key.received), change, 0);
         add(2, minus_score(key), minute_of(key.received), change, 0);
-        add(3, minus_score(key), key.received, change, 0);
     }
     bool apply(SqliteLink &link, std::uint32_t day) const
     {
@@ -178,7 +176,7 @@ bool fall_back(SqliteLink &link, const Candidate &hidden, const TableKey &old, R
 
 }  // namespace
 
-std::string sqlite_take(SqliteLink &link, const NewGame &game, AddResult &result)
+std::string sqlite_take(SqliteLink &link, const NewGame &game, const std::string &look, AddResult &result)
 {
     Candidate c;
     c.day = game.day;
@@ -187,6 +185,17 @@ std::string sqlite_take(SqliteLink &link, const NewGame &game, AddResult &result
     c.key.received = game.received;
     c.started = game.started;
     c.id = game_id_of(game.play_key);
+    {
+        Query alike(link, q::LOOK_ALIKE);
+        alike.bind(1, (std::int64_t)game.day).bind(2, look).bind(3, game.name);
+        const int step = alike.step();
+        if (step == SQLITE_ROW) {
+            result.outcome = AddOutcome::LOOKS_LIKE;
+            return "";
+        }
+        if (step != SQLITE_DONE)
+            return link.error();
+    }
     {
         Query insert(link, q::INSERT_GAME);
         insert.bind(1, game.play_key)
@@ -206,9 +215,9 @@ std::string sqlite_take(SqliteLink &link, const NewGame &game, AddResult &result
     }
     c.key.arrival = sqlite3_last_insert_rowid(link.db());
     {
-        Query look(link, q::INSERT_LOOK);
-        look.bind(1, game.name).bind(2, name_skeleton(game.name));
-        if (look.step() != SQLITE_DONE)
+        Query insert_look(link, q::INSERT_LOOK);
+        insert_look.bind(1, game.name).bind(2, look);
+        if (insert_look.step() != SQLITE_DONE)
             return link.error();
     }
     {
@@ -224,9 +233,13 @@ std::string sqlite_take(SqliteLink &link, const NewGame &game, AddResult &result
     const Read<std::int32_t> rank = sqlite_name_rank(link, game.day, game.name);
     if (!rank.ok)
         return rank.problem;
+    const Read<std::int64_t> total = sqlite_ranked_names(link, game.day);
+    if (!total.ok)
+        return total.problem;
     result.outcome = AddOutcome::ADDED;
     result.id = c.id;
     result.rank = rank.value;
+    result.total = total.value;
     return "";
 }
 

@@ -10,9 +10,11 @@
 #include "sqlite_link.h"
 #include "storage.h"
 
-// "" when the game was kept (RESULT ADDED, with its id and rank) or was
-// one taken before (DUPLICATE); else why not.
-std::string sqlite_take(SqliteLink &link, const NewGame &game, AddResult &result);
+// "" when the game was kept (RESULT ADDED, with its id and rank), its name
+// looks like another of the day (LOOKS_LIKE) or it was one taken before
+// (DUPLICATE); else why not. LOOK is the name's (name_look.h),
+// worked out before the transaction: the writer does nothing it need not.
+std::string sqlite_take(SqliteLink &link, const NewGame &game, const std::string &look, AddResult &result);
 HideOutcome sqlite_hide(SqliteLink &link, const std::string &id, const std::string &reason, std::int64_t now,
                         std::string &problem);
 HideOutcome sqlite_unhide(SqliteLink &link, const std::string &id, std::string &problem);

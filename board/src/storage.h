@@ -33,15 +33,17 @@ struct NewGame {
 };
 
 enum class AddOutcome {
-    ADDED,      // kept; `id` and `rank` set
-    DUPLICATE,  // a game with the same play_key was taken before (hidden or not); nothing changed
-    FAILED,     // the database could not be written; `problem` says why
+    ADDED,       // kept; `id` and `rank` set
+    LOOKS_LIKE,  // the name looks like another on the day's table (name_look.h); nothing changed
+    DUPLICATE,   // a game with the same play_key was taken before (hidden or not); nothing changed
+    FAILED,      // the database could not be written; `problem` says why
 };
 
 struct AddResult {
     AddOutcome outcome = AddOutcome::FAILED;
     std::string id;         // the kept game's id (16 hex digits of its play_key)
     std::int32_t rank = 0;  // the name's place in the day's table right after
+    std::int64_t total = 0; // the names that table ranks then
     std::string problem;
 };
 
@@ -160,7 +162,9 @@ public:
     virtual std::string prepare() = 0;
     // Keeps the games, each at most once, the name's best of the day and
     // the day's counts with it, in one transaction; one result a game, in
-    // order.
+    // order. A game whose name looks like another name on its day's table
+    // without being it is not kept, in the same transaction: two boards
+    // cannot take two such names at once.
     virtual std::vector<AddResult> add_games(const std::vector<NewGame> &games) = 0;
     AddResult add_game(const NewGame &game) { return add_games({game}).front(); }
     // At most `limit` rows of the day's table from START (`key` for AFTER

@@ -2,48 +2,26 @@
 // The board's games on a PostgreSQL server, for several board processes
 // sharing one database.
 //
-// Threads: the board answers on several threads at once. A PGconn must not
-// be used by two threads together, so this storage keeps a small pool of
-// connections behind a mutex; each call borrows one for the length of its
-// statements and gives it back. Every value reaches the server as a bound
-// parameter (PQexecParams), never inside the SQL text.
-//
-// Outages: each statement has a deadline of its own, kept here (a frozen
-// or unreachable server answers nothing, not even to its own
-// statement_timeout) as well as by the server. A connection that missed
-// its deadline, or that the server closed, is closed and never lent again;
-// the next call makes a new one, so the board serves again as soon as the
-// server does, whatever it went through.
+// Connections and statements: postgresql_link.h. The writes are the
+// schema's functions (postgresql_schema.cpp), one round trip each.
 #include "storage_postgresql.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "name_look.h"
 #include "play_key.h"
+#include "postgresql_link.h"
 #include "postgresql_queries.h"
 #include "postgresql_schema.h"
 
 namespace {
 
-// At most this many connections per board process; a call finding all of
-// them busy waits for one. The board's worker pool is of the same order.
-constexpr std::size_t MOST_CONNECTIONS = 8;
-// How long one statement may take, and a new connection: a page waits no
-// longer on a server that does not answer.
-constexpr int STATEMENT_SECONDS = 5;
 // The schema's update at start may wait for another board's.
 constexpr int MIGRATION_SECONDS = 600;
 // Taken around the schema's update, so that boards starting together
@@ -51,196 +29,17 @@ constexpr int MIGRATION_SECONDS = 600;
 constexpr const char *SCHEMA_LOCK = "7647186524911071233";
 // Games of an old day dropped in one statement: uploads wait no longer.
 constexpr int DROPPED_AT_ONCE = 2000;
-// A statement the server gave up for a deadlock it found (two writers
-// locking one day's counts) is sent again, at most this many times: it
-// was rolled back whole.
-constexpr int DEADLOCK_TRIES = 3;
 
 namespace pg = postgresql_queries;
 
-using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-using Clock = std::chrono::steady_clock;
-
-Result no_result()
-{
-    return Result(nullptr, &PQclear);
-}
-
-// The server's message on one line (it may span several, with the
-// statement quoted), for a log of one line a message.
-std::string trimmed(const std::string &message)
-{
-    std::string text;
-    for (char c : message) {
-        const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
-        if (!space)
-            text += c;
-        else if (!text.empty() && text.back() != ' ')
-            text += ' ';
-    }
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-std::string connection_problem(PGconn *conn)
-{
-    const std::string text = trimmed(conn ? PQerrorMessage(conn) : "out of memory");
-    return text.empty() ? "the server could not be reached" : text;
-}
-
-// What the server says besides its answers (such as "terminating
-// connection due to administrator command"), as a log line of its own.
-void log_notice(void *, const char *message)
-{
-    std::fprintf(stderr, "<4>vorlen-board: the database says: %s\n", trimmed(message).c_str());
-}
-
-Connection connect_to(const std::string &url, std::string &problem)
-{
-    // Defaults first: the URL's own settings, read after them, win.
-    // The server's notices ("already exists, skipping") are no news; the
-    // keepalives find a server gone from under an idle connection over TCP.
-    static const std::string timeout = std::to_string(STATEMENT_SECONDS);
-    static const std::string options =
-        "-c client_min_messages=warning -c statement_timeout=" + timeout + "s";
-    const char *keywords[] = {"connect_timeout",   "application_name",    "options",
-                              "keepalives_idle",   "keepalives_interval", "keepalives_count",
-                              "dbname",            nullptr};
-    const char *values[] = {timeout.c_str(), "vorlen-board", options.c_str(), "30", "10", "3", url.c_str(),
-                            nullptr};
-    Connection conn(PQconnectdbParams(keywords, values, 1), &PQfinish);
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK || PQsetClientEncoding(conn.get(), "UTF8") != 0 ||
-        PQsetnonblocking(conn.get(), 1) != 0) {
-        problem = connection_problem(conn.get());
-        return Connection(nullptr, &PQfinish);
-    }
-    PQsetNoticeProcessor(conn.get(), log_notice, nullptr);
-    return conn;
-}
-
-std::string decimal(long long value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld", value);
-    return text;
-}
-
-// The statement's values, as libpq takes them: text unless a length and
-// a binary format are given.
-struct Params {
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    explicit Params(const std::vector<std::string> &text)
-    {
-        for (const std::string &value : text) {
-            values.push_back(value.c_str());
-            lengths.push_back(0);
-            formats.push_back(0);
-        }
-    }
-    void add_binary(const std::string &bytes)
-    {
-        values.push_back(bytes.data());
-        lengths.push_back(static_cast<int>(bytes.size()));
-        formats.push_back(1);
-    }
-};
-
-// Waits until the statement's answer is in (PQisBusy false), sending what
-// is left of it meanwhile. False at the deadline (`timed_out`) or when the
-// connection fails.
-bool wait_for_answer(PGconn *conn, Clock::time_point deadline, bool &timed_out, std::string &problem)
-{
-    for (;;) {
-        const int flushed = PQflush(conn);  // 0: all sent; 1: more to send
-        if (flushed < 0) {
-            problem = connection_problem(conn);
-            return false;
-        }
-        if (flushed == 0 && !PQisBusy(conn))
-            return true;
-        const long long left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            timed_out = true;
-            problem = "the database did not answer within " + std::to_string(STATEMENT_SECONDS) + " seconds";
-            return false;
-        }
-        pollfd ready{PQsocket(conn), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
-        const int count = poll(&ready, 1, static_cast<int>(left < INT_MAX ? left : INT_MAX));
-        if (count < 0 && errno != EINTR) {
-            problem = std::string("cannot wait for the database: ") + std::strerror(errno);
-            return false;
-        }
-        if (count > 0 && (ready.revents & (POLLIN | POLLERR | POLLHUP)) && !PQconsumeInput(conn)) {
-            problem = connection_problem(conn);
-            return false;
-        }
-    }
-}
-
-// Runs one statement by `deadline`: its result, or null and `problem`.
-// `sqlstate`, when given, gets the code of the server's refusal.
-Result run_statement(PGconn *conn, const char *sql, const Params &params, int result_format,
-                     Clock::time_point deadline, bool &timed_out, std::string &problem,
-                     std::string *sqlstate = nullptr)
-{
-    if (!PQsendQueryParams(conn, sql, static_cast<int>(params.values.size()), nullptr, params.values.data(),
-                           params.lengths.data(), params.formats.data(), result_format)) {
-        problem = connection_problem(conn);
-        return no_result();
-    }
-    Result kept = no_result();
-    for (;;) {
-        if (!wait_for_answer(conn, deadline, timed_out, problem))
-            return no_result();
-        PGresult *next = PQgetResult(conn);
-        if (!next)
-            break;
-        // The first failure is the one that tells why.
-        if (!kept || PQresultStatus(kept.get()) == PGRES_COMMAND_OK ||
-            PQresultStatus(kept.get()) == PGRES_TUPLES_OK)
-            kept.reset(next);
-        else
-            PQclear(next);
-    }
-    if (!kept) {
-        problem = connection_problem(conn);
-        return no_result();
-    }
-    const ExecStatusType status = PQresultStatus(kept.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        problem = trimmed(PQresultErrorMessage(kept.get()));
-        const char *code = PQresultErrorField(kept.get(), PG_DIAG_SQLSTATE);
-        if (sqlstate)
-            *sqlstate = code ? code : "";
-        if (problem.empty())
-            problem = connection_problem(conn);
-        return no_result();
-    }
-    return kept;
-}
-
-Clock::time_point seconds_from_now(int seconds)
-{
-    return Clock::now() + std::chrono::seconds(seconds);
-}
-
 class PostgresqlStorage final : public Storage {
 public:
-    PostgresqlStorage(std::string url, Connection first) : url_(std::move(url))
-    {
-        idle_.push_back(std::move(first));
-        opened_ = 1;
-    }
+    PostgresqlStorage(std::string url, Connection first) : pool_(std::move(url), std::move(first)) {}
 
     std::string prepare() override
     {
         std::string problem;
-        Borrowed conn = borrow(problem);
+        PgPool::Borrowed conn = pool_.borrow(problem);
         if (!conn)
             return problem;
         const Clock::time_point deadline = seconds_from_now(MIGRATION_SECONDS);
@@ -282,8 +81,18 @@ public:
     std::vector<AddResult> add_games(const std::vector<NewGame> &games) override
     {
         std::vector<AddResult> results;
-        for (const NewGame &game : games)
+        for (const NewGame &game : games) {
             results.push_back(take(game));
+            // Read before the next game of the upload is kept, as the rank.
+            AddResult &taken = results.back();
+            if (taken.outcome == AddOutcome::ADDED) {
+                const Read<std::int64_t> total = ranked_names(game.day);
+                if (total.ok)
+                    taken.total = total.value;
+                else
+                    std::fprintf(stderr, "<3>vorlen-board: cannot read the day's table: %s\n", total.problem.c_str());
+            }
+        }
         return results;
     }
 
@@ -474,13 +283,13 @@ public:
     HideOutcome hide_game(const std::string &id, const std::string &reason, std::int64_t now,
                           std::string &problem) override
     {
-        Result res = statement(pg::HIDE, Params({id, reason, decimal(now)}), 0, problem);
+        Result res = pool_.statement(pg::HIDE, Params({id, reason, decimal(now)}), 0, problem);
         return changed(res, id, problem);
     }
 
     HideOutcome unhide_game(const std::string &id, std::string &problem) override
     {
-        Result res = statement(pg::UNHIDE, Params({id}), 0, problem);
+        Result res = pool_.statement(pg::UNHIDE, Params({id}), 0, problem);
         return changed(res, id, problem);
     }
 
@@ -516,119 +325,12 @@ public:
     }
 
 private:
-    // A connection lent to one call, given back to the pool when it ends
-    // (or closed, when it is no longer fit to use).
-    class Borrowed {
-    public:
-        Borrowed(PostgresqlStorage *owner, Connection conn) : owner_(owner), conn_(std::move(conn)) {}
-        Borrowed(Borrowed &&) = default;
-        ~Borrowed()
-        {
-            if (owner_ && conn_)
-                owner_->give_back(std::move(conn_));
-        }
-        PGconn *get() const { return conn_.get(); }
-        explicit operator bool() const { return static_cast<bool>(conn_); }
-        void discard()
-        {
-            if (owner_ && conn_) {
-                conn_.reset();
-                owner_->closed_one();
-            }
-        }
-
-    private:
-        PostgresqlStorage *owner_;
-        Connection conn_;
-    };
-
-    Borrowed borrow(std::string &problem)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        returned_.wait(lock, [this] { return !idle_.empty() || opened_ < MOST_CONNECTIONS; });
-        if (!idle_.empty()) {
-            Connection conn = std::move(idle_.back());
-            idle_.pop_back();
-            return Borrowed(this, std::move(conn));
-        }
-        opened_++;
-        lock.unlock();
-        Connection conn = connect_to(url_, problem);
-        if (!conn)
-            closed_one();
-        return Borrowed(this, std::move(conn));
-    }
-
-    void give_back(Connection conn)
-    {
-        if (PQstatus(conn.get()) != CONNECTION_OK || PQtransactionStatus(conn.get()) != PQTRANS_IDLE) {
-            conn.reset();
-            closed_one();
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        idle_.push_back(std::move(conn));
-        returned_.notify_one();
-    }
-
-    void closed_one()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        opened_--;
-        returned_.notify_one();
-    }
-
-    // The idle connections, closed: when one was found closed by the
-    // server, the others were most likely closed with it.
-    void forget_idle()
-    {
-        std::vector<Connection> gone;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            gone.swap(idle_);
-            opened_ -= gone.size();
-            returned_.notify_all();
-        }
-    }
-
-    // One statement on a pooled connection, by its deadline; null and
-    // `problem` when it failed. A connection the server had closed (a
-    // restart) is made again and the statement sent once more; one that
-    // missed its deadline is closed, and the statement not sent again.
-    Result statement(const char *sql, const Params &params, int result_format, std::string &problem)
-    {
-        for (int attempt = 0, deadlocks = 0; attempt < 2; attempt++) {
-            problem.clear();
-            Borrowed conn = borrow(problem);
-            if (!conn)
-                return no_result();
-            bool timed_out = false;
-            std::string sqlstate;
-            Result res = run_statement(conn.get(), sql, params, result_format, seconds_from_now(STATEMENT_SECONDS),
-                                       timed_out, problem, &sqlstate);
-            if (res)
-                return res;
-            if (!timed_out && PQstatus(conn.get()) == CONNECTION_OK) {
-                if (sqlstate == "40P01" && ++deadlocks < DEADLOCK_TRIES) {
-                    attempt--;
-                    continue;
-                }
-                return no_result();  // the server refused it: sent again, it would refuse it again
-            }
-            conn.discard();
-            forget_idle();
-            if (timed_out)
-                return no_result();
-        }
-        return no_result();
-    }
-
     // A reading query: null, and `read` failed, when the database could not
     // answer it.
     template <typename T>
     Result query(const char *sql, const std::vector<std::string> &params, Read<T> &read, int result_format = 0)
     {
-        Result res = statement(sql, Params(params), result_format, read.problem);
+        Result res = pool_.statement(sql, Params(params), result_format, read.problem);
         read.ok = static_cast<bool>(res);
         return res;
     }
@@ -639,7 +341,7 @@ private:
             return HideOutcome::FAILED;
         if (PQntuples(res.get()) == 1 && number(res, 0, 0) > 0)
             return HideOutcome::DONE;
-        Result found = statement("SELECT 1 FROM games WHERE id = $1", Params({id}), 0, problem);
+        Result found = pool_.statement("SELECT 1 FROM games WHERE id = $1", Params({id}), 0, problem);
         if (!found)
             return HideOutcome::FAILED;
         return PQntuples(found.get()) > 0 ? HideOutcome::UNCHANGED : HideOutcome::NO_SUCH_GAME;
@@ -663,7 +365,7 @@ private:
         // Sent again on a new connection when the first was found closed:
         // should the first have been kept before its answer was lost, the
         // second meets ON CONFLICT and the game is still kept once.
-        Result res = statement(pg::TAKE, params, 0, result.problem);
+        Result res = pool_.statement(pg::TAKE, params, 0, result.problem);
         if (!res)
             return result;
         if (PQntuples(res.get()) != 1) {
@@ -671,7 +373,8 @@ private:
             return result;
         }
         if (PQgetisnull(res.get(), 0, 0)) {
-            result.outcome = AddOutcome::DUPLICATE;
+            const bool looks_like = !PQgetisnull(res.get(), 0, 2) && PQgetvalue(res.get(), 0, 2)[0] == 't';
+            result.outcome = looks_like ? AddOutcome::LOOKS_LIKE : AddOutcome::DUPLICATE;
             return result;
         }
         result.outcome = AddOutcome::ADDED;
@@ -739,11 +442,7 @@ private:
         return limit < MOST ? limit : MOST;
     }
 
-    const std::string url_;
-    std::mutex mutex_;
-    std::condition_variable returned_;
-    std::vector<Connection> idle_;
-    std::size_t opened_ = 0;
+    PgPool pool_;
 };
 
 }  // namespace

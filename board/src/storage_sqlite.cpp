@@ -8,16 +8,29 @@
 // wait and are committed together in the next, one fsync for all of them.
 // No thread of its own does it: the first caller finding no commit under
 // way writes every waiting game, its own included, and wakes the others.
+// The writer does only what must be done under its lock: each name's look
+// is worked out before, each rank read after, on a reader.
+//
+// The write-ahead log is copied back into the database (a checkpoint) by
+// a thread of its own on a connection of its own, once the log holds a few
+// thousand pages: SQLite would otherwise do it in the commit that crosses
+// that size, and that game's answer would wait for it. Games go on being
+// written meanwhile, so that copy never reaches the log's end; the writer
+// copies the few pages left, between two groups, and the log then starts
+// again from its beginning instead of growing.
 #include "storage_sqlite.h"
 
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "name_look.h"
 #include "sqlite_link.h"
 #include "sqlite_queries.h"
 #include "sqlite_reads.h"
@@ -33,6 +46,8 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 constexpr std::size_t MOST_READERS = 8;
 // Games of an old day dropped in one transaction: uploads wait no longer.
 constexpr std::size_t DROPPED_AT_ONCE = 2000;
+// The log's pages that start a checkpoint (16 MiB of 4 KiB pages).
+constexpr int CHECKPOINT_PAGES = 4000;
 
 std::unique_ptr<SqliteLink> open_link(const std::string &path, std::string &problem)
 {
@@ -55,11 +70,16 @@ std::unique_ptr<SqliteLink> open_link(const std::string &path, std::string &prob
     return link;
 }
 
-// One caller's games waiting for a group's commit.
+// One caller's games waiting for a group's commit, and the caller's own
+// wake-up: each commit wakes the callers it kept and the one that commits
+// next, not every caller waiting.
 struct PendingGames {
+    explicit PendingGames(const std::vector<NewGame> *g) : games(g) {}
     const std::vector<NewGame> *games;
+    std::vector<std::string> looks;  // each game's name's, name_look.h
     std::vector<AddResult> results;
     bool done = false;
+    std::condition_variable woken;
 };
 
 class SqliteStorage : public Storage {
@@ -67,6 +87,19 @@ public:
     SqliteStorage(std::string path, std::unique_ptr<SqliteLink> writer)
         : path_(std::move(path)), writer_(std::move(writer))
     {
+        writer_->exec("PRAGMA wal_autocheckpoint = 0");
+        sqlite3_wal_hook(writer_->db(), &SqliteStorage::log_grew, this);
+    }
+
+    ~SqliteStorage() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(checkpoint_mutex_);
+            stopping_ = true;
+        }
+        checkpoint_wanted_.notify_one();
+        if (checkpointer_.joinable())
+            checkpointer_.join();
     }
 
     std::string prepare() override
@@ -78,12 +111,21 @@ public:
 
     std::vector<AddResult> add_games(const std::vector<NewGame> &games) override
     {
-        PendingGames mine{&games, {}, false};
+        PendingGames mine(&games);
+        for (const NewGame &game : games)
+            mine.looks.push_back(name_skeleton(game.name));
+        write_group(mine);
+        return mine.results;
+    }
+
+    // MINE committed with the games waiting beside it.
+    void write_group(PendingGames &mine)
+    {
         std::unique_lock<std::mutex> lock(write_mutex_);
         waiting_.push_back(&mine);
         while (!mine.done) {
             if (writing_) {
-                written_.wait(lock);
+                mine.woken.wait(lock);
                 continue;
             }
             writing_ = true;
@@ -92,12 +134,14 @@ public:
             lock.unlock();
             commit_group(group);
             lock.lock();
-            for (PendingGames *pending : group)
+            for (PendingGames *pending : group) {
                 pending->done = true;
+                if (pending != &mine)
+                    pending->woken.notify_one();
+            }
             writing_ = false;
-            written_.notify_all();
+            wake_next_writer();
         }
-        return mine.results;
     }
 
     Read<TablePage> table_page(std::uint32_t day, PageStart start, const TableKey &key, std::size_t limit) override
@@ -267,27 +311,38 @@ public:
     }
 
 private:
+    // The games waiting commit next, or else WORK waiting for the writer
+    // runs; the write mutex held.
+    void wake_next_writer()
+    {
+        if (!waiting_.empty())
+            waiting_.front()->woken.notify_one();
+        else
+            writer_free_.notify_one();
+    }
+
     // Runs WORK on the writer, between the groups of games.
     void with_writer(const std::function<void()> &work)
     {
         std::unique_lock<std::mutex> lock(write_mutex_);
-        written_.wait(lock, [this] { return !writing_; });
+        writer_free_.wait(lock, [this] { return !writing_; });
         writing_ = true;
         lock.unlock();
         work();
         lock.lock();
         writing_ = false;
-        written_.notify_all();
+        wake_next_writer();
     }
 
     // Every game of the group in one transaction: all kept, or none.
     void commit_group(const std::vector<PendingGames *> &group)
     {
+        finish_checkpoint();
         std::string problem = writer_->exec("BEGIN IMMEDIATE");
         for (PendingGames *pending : group) {
             pending->results.assign(pending->games->size(), AddResult{});
             for (std::size_t i = 0; problem.empty() && i < pending->games->size(); ++i)
-                problem = sqlite_take(*writer_, (*pending->games)[i], pending->results[i]);
+                problem = sqlite_take(*writer_, (*pending->games)[i], pending->looks[i], pending->results[i]);
         }
         if (problem.empty())
             problem = writer_->exec("COMMIT");
@@ -295,8 +350,69 @@ private:
             return;
         writer_->exec("ROLLBACK");
         for (PendingGames *pending : group)
-            for (AddResult &result : pending->results)
-                result = AddResult{AddOutcome::FAILED, "", 0, problem};
+            for (AddResult &result : pending->results) {
+                result = AddResult{};
+                result.problem = problem;
+            }
+    }
+
+    // After each commit, on the writer's thread: the log's size.
+    static int log_grew(void *storage, sqlite3 *, const char *, int pages)
+    {
+        if (pages >= CHECKPOINT_PAGES)
+            static_cast<SqliteStorage *>(storage)->want_checkpoint();
+        return SQLITE_OK;
+    }
+
+    void want_checkpoint()
+    {
+        const std::lock_guard<std::mutex> lock(checkpoint_mutex_);
+        if (stopping_ || checkpoint_asked_)
+            return;
+        checkpoint_asked_ = true;
+        if (!checkpointer_.joinable())
+            checkpointer_ = std::thread([this] { checkpoint_when_asked(); });
+        checkpoint_wanted_.notify_one();
+    }
+
+    // The checkpointer's thread: PASSIVE, so that it never waits for the
+    // writer or the readers, nor they for it; what it cannot copy now the
+    // next one does.
+    void checkpoint_when_asked()
+    {
+        std::string problem;
+        std::unique_ptr<SqliteLink> link = open_link(path_, problem);
+        std::unique_lock<std::mutex> lock(checkpoint_mutex_);
+        for (;;) {
+            checkpoint_wanted_.wait(lock, [this] { return stopping_ || checkpoint_asked_; });
+            if (stopping_)
+                return;
+            checkpoint_asked_ = false;
+            lock.unlock();
+            // Busy: the writer is copying the log's end; the next one copies on.
+            const int copied =
+                link ? sqlite3_wal_checkpoint_v2(link->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr)
+                     : SQLITE_OK;
+            if (copied != SQLITE_OK && copied != SQLITE_BUSY)
+                std::fprintf(stderr, "<4>vorlen-board: cannot copy the log into the database: %s\n",
+                             link->error().c_str());
+            lock.lock();
+            left_to_copy_ = true;
+        }
+    }
+
+    // On the writer, between groups: the log's last pages copied once the
+    // checkpointer has copied the rest, so that the next commit starts the
+    // log again.
+    void finish_checkpoint()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(checkpoint_mutex_);
+            if (!left_to_copy_)
+                return;
+            left_to_copy_ = false;
+        }
+        sqlite3_wal_checkpoint_v2(writer_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
     // A hide or unhide in a transaction of its own.
@@ -371,13 +487,19 @@ private:
     const std::string path_;
     std::unique_ptr<SqliteLink> writer_;
     std::mutex write_mutex_;
-    std::condition_variable written_;
+    std::condition_variable writer_free_;  // for work waiting for the writer while no games wait
     std::vector<PendingGames *> waiting_;
     bool writing_ = false;
     std::mutex readers_mutex_;
     std::condition_variable reader_back_;
     std::vector<std::unique_ptr<SqliteLink>> idle_readers_;
     std::size_t readers_open_ = 0;
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_wanted_;
+    bool checkpoint_asked_ = false;
+    bool left_to_copy_ = false;  // the checkpointer copied what it could: the writer copies the rest
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace

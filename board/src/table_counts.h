@@ -3,14 +3,14 @@
 // The counts a rank is summed from, the same in both databases: for each
 // day, level 0 holds per score the names whose best has it (and the games
 // that reached it); level 1 the same per hour of the board's clock within
-// a score; level 2 per minute; level 3 per second. The rows ahead of a key
-// are then the names of the higher scores, of the earlier hours, minutes
-// and seconds of its own score, and of its own second less the rows of
-// that second at or after it (counted one by one: none for a game just
-// taken, whose arrival is the latest). That is at most some hundred and
-// eighty counts and the rows of one second of one score, whatever the day
-// holds. The clock is never before 1970, so the division truncates alike
-// in C++, SQLite and PostgreSQL.
+// a score; level 2 per minute. The rows ahead of a key are then the names
+// of the higher scores, of the earlier hours of its own score, and of its
+// hour's minutes up to its own, less the rows of its own minute at or
+// after it, counted one by one: none for a game just taken, whose arrival
+// is the latest. That is at most some hundred and thirty counts and the
+// rows of the rest of one minute of one score, whatever the day holds. The
+// clock is never before 1970, so the division truncates alike in C++,
+// SQLite and PostgreSQL.
 #include <cstdint>
 
 #include "storage.h"

@@ -335,6 +335,8 @@ static std::vector<Choice> make_table()
                    "Play every game of FILE again at full speed without a display and print one line "
                    "per game, \"game N: score S\" followed by ok, or by MISMATCH and the tick where it "
                    "first differs, and by \"(interrupted)\" for a game cut short by the end of its run. "
+                   "The games are played on every core the game may run on, their lines printed in the "
+                   "file's order. "
                    "Exit status 0 when all match, 3 when any does not, 1 when the file cannot be read."));
 
     Choice name = setting_row("player-name", ChoiceKind::TEXT, player_name_slot,

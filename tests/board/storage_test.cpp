@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -222,6 +223,53 @@ TEST_P(StorageTest, TakesEachGameOnceUnderConcurrentSenders) {
     for (const ScoreCount &score : boards[1]->score_counts(DAY).value)
         counted += score.games;
     EXPECT_EQ(counted, static_cast<std::uint64_t>(GAMES));
+}
+
+// A name that looks like another on the day's table (a Cyrillic a for a
+// Latin one) is not kept; from two openings of the database at once,
+// eight threads sending four such names for each of 30 groups keep one
+// name of each group, whichever came first, and all its games.
+TEST_P(StorageTest, KeepsOneOfTheNamesThatLookAlikeWhoeverSendsThem) {
+    const std::string latin = "a", cyrillic = "\xd0\xb0";
+    const std::string looks[4] = {latin + latin, cyrillic + latin, latin + cyrillic, cyrillic + cyrillic};
+    EXPECT_EQ(storage_->add_game(game(1, DAY, "x" + looks[0], 10, NOON, NOON)).outcome, AddOutcome::ADDED);
+    EXPECT_EQ(storage_->add_game(game(2, DAY, "x" + looks[1], 10, NOON, NOON)).outcome, AddOutcome::LOOKS_LIKE);
+    EXPECT_EQ(storage_->add_game(game(3, DAY, "x" + looks[0], 11, NOON, NOON)).outcome, AddOutcome::ADDED);
+    EXPECT_EQ(storage_->add_game(game(4, DAY - 1, "x" + looks[1], 10, NOON, NOON)).outcome, AddOutcome::ADDED);
+    EXPECT_EQ(storage_->game_count(), 3u);
+
+    std::string skip;
+    FreshDatabase shared(GetParam(), skip);
+    ASSERT_EQ(shared.problem(), "");
+    std::vector<std::unique_ptr<Storage>> boards;
+    for (int i = 0; i < 2; i++)
+        boards.push_back(open(shared.location()));
+    constexpr int GROUPS = 30;
+    std::atomic<int> kept{0}, refused{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; t++) {
+        threads.emplace_back([&, t] {
+            for (int g = 0; g < GROUPS; g++) {
+                const AddResult r = boards[t % 2]->add_game(
+                    game(100 + t * GROUPS + g, DAY, "g" + std::to_string(g) + looks[(t + g) % 4], t, NOON, NOON));
+                kept += r.outcome == AddOutcome::ADDED;
+                refused += r.outcome == AddOutcome::LOOKS_LIKE;
+                failed += r.outcome == AddOutcome::FAILED;
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(kept + refused, 8 * GROUPS);
+    // Each group's one name on the table, its games all kept.
+    const std::vector<TableRow> table = boards[0]->day_table(DAY, 1000).value;
+    EXPECT_EQ(table.size(), static_cast<std::size_t>(GROUPS));
+    std::map<std::string, int> names;
+    for (const TableRow &row : table)
+        names[row.name.substr(0, row.name.size() - 2)]++;
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(GROUPS));
+    EXPECT_EQ(static_cast<int>(boards[1]->game_count()), kept.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StorageTest, testing::Values("sqlite", "postgresql"),
