@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "board_load.h"
@@ -179,6 +180,22 @@ std::uint64_t bytes_in_use(const std::string &database)
     return sqlite_pages_in_use(database);
 }
 
+// Game I of a day filled straight through the storage: its own key from
+// KEY_BASE, a score spread over the usual range, the replay of a real game.
+NewGame stored_game(unsigned long long key_base, std::size_t i, std::uint32_t day, std::string name,
+                    const std::string &replay)
+{
+    NewGame g;
+    char key[65];
+    std::snprintf(key, sizeof key, "%016llx%048zu", key_base + (unsigned long long)i, i);
+    g.play_key = key;
+    g.day = day;
+    g.name = std::move(name);
+    g.score = 25 + (std::int32_t)((i * 7919) % 43);
+    g.replay = replay;
+    return g;
+}
+
 // An old day of S.full games from a tenth as many names thinned by
 // --keep-days: what it cost before and what it costs after.
 void run_thinning(DatabaseKind kind, const Settings &s, const std::string &scratch,
@@ -195,16 +212,10 @@ void run_thinning(DatabaseKind kind, const Settings &s, const std::string &scrat
     const std::size_t names = s.full / 10;
     std::vector<NewGame> batch;
     for (std::size_t i = 0; i < s.full; ++i) {
-        NewGame g;
-        char key[65];
-        std::snprintf(key, sizeof key, "%016llx%048zu", 0x01d0000000000000ull + (unsigned long long)i, i);
-        g.play_key = key;
-        g.day = old_day;
-        g.name = "player " + std::to_string(i % names);
-        g.score = 25 + (std::int32_t)((i * 7919) % 43);
+        NewGame g = stored_game(0x01d0000000000000ull, i, old_day, "player " + std::to_string(i % names),
+                                files[i % files.size()]);
         g.started = old_noon;
         g.received = old_noon + (std::int64_t)(i % 40000);
-        g.replay = files[i % files.size()];
         batch.push_back(g);
         if (batch.size() == 1000 || i + 1 == s.full) {
             for (const AddResult &r : storage->add_games(batch))
@@ -251,15 +262,9 @@ void run_eight_boards(const Settings &s, const std::vector<std::string> &files, 
             std::vector<NewGame> day;
             const std::uint32_t today = utc_day_of(std::time(nullptr));
             for (std::size_t i = 0; i < s.shared; ++i) {
-                NewGame g;
-                char key[65];
-                std::snprintf(key, sizeof key, "%016llx%048zu", 0xfeed000000000000ull + (unsigned long long)i, i);
-                g.play_key = key;
-                g.day = today;
-                g.name = "earlier " + std::to_string(i);
-                g.score = 25 + (std::int32_t)((i * 7919) % 43);
+                NewGame g = stored_game(0xfeed000000000000ull, i, today, "earlier " + std::to_string(i),
+                                        files[i % files.size()]);
                 g.started = g.received = std::time(nullptr) - 1 - (std::int64_t)(i % 3600);
-                g.replay = files[i % files.size()];
                 day.push_back(g);
             }
             for (const AddResult &r : storage->add_games(day))
