@@ -24,12 +24,15 @@ END $$)SQL";
 // One write's changes to a day's counts: a game's (its score's games) and
 // a best replaced by another (their names at each level), summed per
 // count and applied in the index's order, so that writers changing the
-// same counts at once lock them in the same order.
+// same counts at once lock them in the same order. In PL/pgSQL rather than
+// SQL: its statement's plan is kept for the connection, not parsed and
+// planned again at every call (a fifth of PostgreSQL's work a game).
 const char RECOUNT_FUNCTION[] = R"SQL(
 CREATE FUNCTION vorlen_recount(p_day integer, p_game_minus integer, p_game_change integer,
     p_new_minus integer, p_new_received bigint, p_new_change integer,
     p_old_minus integer, p_old_received bigint, p_old_change integer)
-RETURNS void LANGUAGE sql AS $$
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
     INSERT INTO day_counts AS c (day, level, minus_score, bucket, names, games)
     SELECT p_day, x.l, x.m, x.b, sum(x.n), sum(x.g) FROM (VALUES
         (0, p_game_minus, 0::bigint, 0, p_game_change),
@@ -43,8 +46,8 @@ RETURNS void LANGUAGE sql AS $$
     GROUP BY x.l, x.m, x.b HAVING sum(x.n) <> 0 OR sum(x.g) <> 0
     ORDER BY x.l, x.m, x.b
     ON CONFLICT (day, level, minus_score, bucket)
-    DO UPDATE SET names = c.names + excluded.names, games = c.games + excluded.games
-$$)SQL";
+    DO UPDATE SET names = c.names + excluded.names, games = c.games + excluded.games;
+END $$)SQL";
 
 // A visible game offered as its name's best of the day, kept when it
 // stands before the best there is (whose key is given back). The name's
@@ -92,7 +95,7 @@ END $$)SQL";
 const char TAKE_FUNCTION[] = R"SQL(
 CREATE FUNCTION vorlen_take(p_key text, p_id text, p_day integer, p_name text, p_look text, p_score integer,
     p_started bigint, p_received bigint, p_replay bytea, OUT arrival_of bigint, OUT place bigint,
-    OUT looks_like boolean)
+    OUT looks_like boolean, OUT names_then bigint)
 LANGUAGE plpgsql AS $$
 DECLARE
     new_arrival bigint;
@@ -119,6 +122,7 @@ BEGIN
     arrival_of := new_arrival;
     SELECT 1 + vorlen_ahead(b.day, b.minus_score, b.received, b.arrival) INTO place
     FROM bests b WHERE b.day = p_day AND b.name = p_name;
+    SELECT coalesce(sum(c.names), 0) INTO names_then FROM day_counts c WHERE c.day = p_day AND c.level = 0;
 END $$)SQL";
 
 // The games of an id taken off the tables; a name whose best it was falls

@@ -81,18 +81,8 @@ public:
     std::vector<AddResult> add_games(const std::vector<NewGame> &games) override
     {
         std::vector<AddResult> results;
-        for (const NewGame &game : games) {
+        for (const NewGame &game : games)
             results.push_back(take(game));
-            // Read before the next game of the upload is kept, as the rank.
-            AddResult &taken = results.back();
-            if (taken.outcome == AddOutcome::ADDED) {
-                const Read<std::int64_t> total = ranked_names(game.day);
-                if (total.ok)
-                    taken.total = total.value;
-                else
-                    std::fprintf(stderr, "<3>vorlen-board: cannot read the day's table: %s\n", total.problem.c_str());
-            }
-        }
         return results;
     }
 
@@ -380,6 +370,16 @@ private:
         result.outcome = AddOutcome::ADDED;
         result.id = text[1];
         result.rank = static_cast<std::int32_t>(number(res, 0, 1));
+        if (PQnfields(res.get()) > 3) {
+            result.total = number(res, 0, 3);
+        } else {
+            // A database of this schema made before the function said it:
+            // read just after, before the upload's next game is kept.
+            const Read<std::int64_t> total = ranked_names(game.day);
+            if (!total.ok)
+                std::fprintf(stderr, "<3>vorlen-board: cannot read the day's table: %s\n", total.problem.c_str());
+            result.total = total.value;
+        }
         return result;
     }
 
