@@ -57,8 +57,10 @@ struct Settings {
     std::string only;            // "sqlite", "postgresql", "eight": that part alone
 };
 
-// A board, on cores 0 to N-1 when N > 0 (its checkers default to N).
-std::unique_ptr<BoardProcess> start_board(const std::vector<std::string> &options, int cores)
+// RUN's value, run with this process on cores 0 to N-1 when N > 0: the
+// processes it starts keep those cores.
+template <typename Run>
+auto on_cores(int cores, Run run)
 {
     cpu_set_t all, some;
     sched_getaffinity(0, sizeof all, &all);
@@ -68,12 +70,19 @@ std::unique_ptr<BoardProcess> start_board(const std::vector<std::string> &option
             CPU_SET(c, &some);
         sched_setaffinity(0, sizeof some, &some);
     }
+    auto value = run();
+    sched_setaffinity(0, sizeof all, &all);
+    return value;
+}
+
+// A board, on cores 0 to N-1 when N > 0 (its checkers default to N).
+std::unique_ptr<BoardProcess> start_board(const std::vector<std::string> &options, int cores)
+{
     // The clients all come from 127.0.0.1: no limit per address.
     std::vector<std::string> arguments = {"--rate-limit", "1000000000", "--queue", "4096",
                                           "--max-connections-per-address", "100000"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    auto board = std::make_unique<BoardProcess>(arguments);
-    sched_setaffinity(0, sizeof all, &all);
+    auto board = on_cores(cores, [&] { return std::make_unique<BoardProcess>(arguments); });
     if (!board->ok()) {
         std::fprintf(stderr, "board_scale_bench: a board did not start:\n%s", board->log().c_str());
         std::exit(1);
@@ -249,7 +258,9 @@ void run_eight_boards(const Settings &s, const std::vector<std::string> &files, 
                       const std::vector<ReplayGame> &bare_games)
 {
     std::string skip, problem;
-    const double eight_bare = bare_check_rate_in_processes(bare_games, 8);
+    // On the boards' cores, when they have cores of their own.
+    const double eight_bare =
+        on_cores(s.board_cores, [&] { return bare_check_rate_in_processes(bare_games, 8); });
     std::printf("eight bare check processes: %.0f games/s\n", eight_bare);
     for (const char *checkers : {"1", ""}) {
         const std::string database = fresh_database(DatabaseKind::POSTGRESQL, "", skip, problem);
@@ -350,7 +361,7 @@ int main(int argc, char **argv)
     const double bare = bare_check_rate(bare_games);
     std::printf("bare check_game, one thread: %.0f games/s\n", bare);
     // The games sent: the timed ones, the full day's, the eight boards'.
-    const std::size_t count = 2 * s.timed + s.full + s.more;
+    const std::size_t count = 2 * s.timed + (s.only == "eight" ? s.sent : s.full + s.more);
     const std::vector<std::string> files = make_upload_files(today, count, 1, "bench ", started);
     std::printf("made %zu games to send\n", count);
     std::fflush(stdout);
