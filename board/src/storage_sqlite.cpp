@@ -8,8 +8,9 @@
 // wait and are committed together in the next, one fsync for all of them.
 // No thread of its own does it: the first caller finding no commit under
 // way writes every waiting game, its own included, and wakes the others.
-// The writer does only what must be done under its lock: each name's look
-// is worked out before, each rank read after, on a reader.
+// Each name's look is worked out before, outside the writer's lock; a
+// game's rank and the day's number of names are read in its transaction,
+// right after it is kept, so that they are those of that moment.
 //
 // The write-ahead log is copied back into the database (a checkpoint) by
 // a thread of its own on a connection of its own, once the log holds a few
