@@ -94,7 +94,8 @@ fi
 {
     printf '#!/usr/bin/env bash\nset -euo pipefail\n'
     printf 'dir=%q bin=%q options=%q\n' "$dir" "$bin" "$options"
-    printf 'as_server=(%s)\n' "$(printf '%q ' "${as_server[@]}")"
+    # Empty when the server runs as this user: no word at all, not ''.
+    printf 'as_server=(%s)\n' "${as_server[*]+$(printf '%q ' "${as_server[@]}")}"
     cat <<'CONTROL'
 server() { (cd "$dir" && "${as_server[@]}" "$@"); }
 family() {
