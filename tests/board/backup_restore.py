@@ -22,61 +22,24 @@ import concurrent.futures
 import json
 import os
 import re
-import signal
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.error
-import urllib.parse
 import urllib.request
 
+from board_run import NOW, Board, database_url, psql
+
 YESTERDAY, TODAY = "2026-12-15", "2026-12-16"
-NOW = 1797422400  # 2026-12-16 12:00:00 UTC, the boards' clock
 NAMES = 30
-
-
-def database_url(server_url, name):
-    parts = urllib.parse.urlsplit(server_url)
-    return f"{parts.scheme}://{parts.netloc}/{name}" + (f"?{parts.query}" if parts.query else "")
+# How long a board may take to stop before it is killed (and fails).
+PATIENCE = 60
 
 
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
-
-
-def psql(url, sql):
-    return run("psql", "-X", "-At", "-v", "ON_ERROR_STOP=1", url, "-c", sql)
-
-
-def start_board(board, database, log_path):
-    log = open(log_path, "w+b")
-    process = subprocess.Popen(
-        [board, "--listen", "127.0.0.1:0", "--database", database, "--now", str(NOW),
-         "--rate-limit", "1000000000"],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        log.seek(0)
-        found = re.search(rb"vorlen-board: listening on 127\.0\.0\.1:(\d+)", log.read())
-        if found:
-            return process, int(found.group(1))
-        if process.poll() is not None:
-            break
-        time.sleep(0.05)
-    log.seek(0)
-    sys.exit("a board did not start:\n" + log.read().decode(errors="replace"))
-
-
-def stop_board(process):
-    process.send_signal(signal.SIGTERM)
-    try:
-        return process.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        return "killed"
 
 
 def send(port, body):
@@ -190,7 +153,8 @@ def one_database(kind, board, scratch, games, clients, failures):
     logs = os.path.join(scratch, kind.name)
     os.makedirs(logs)
     database = kind.fresh()
-    process, port = start_board(board, database, os.path.join(logs, "first.log"))
+    first = Board(board, logs, "--rate-limit", "1000000000", name="first", database=database)
+    port = first.port
     backups = []
     by_id = {}
     try:
@@ -222,13 +186,15 @@ def one_database(kind, board, scratch, games, clients, failures):
         backups.append(("after the load", kind.backup(database)))
         first_tables = {day: table(port, day) for day in (YESTERDAY, TODAY)}
     finally:
-        status = stop_board(process)
+        status = first.stop(PATIENCE)
         if status != 0:
             failures.append(f"{kind.name}: the first board ended with status {status}")
 
     for when, backup in backups:
         restored = kind.restore(backup)
-        process, port = start_board(board, restored, os.path.join(logs, f"restored-{len(when)}.log"))
+        restored_board = Board(board, logs, "--rate-limit", "1000000000", name=f"restored-{len(when)}",
+                               database=restored)
+        port = restored_board.port
         try:
             shown = {day: table(port, day) for day in (YESTERDAY, TODAY)}
             if shown[YESTERDAY] != first_tables[YESTERDAY]:
@@ -248,7 +214,7 @@ def one_database(kind, board, scratch, games, clients, failures):
             print(f"{kind.name}: backup {when} held {len(ids)} games ({len(today_ids)} of today's "
                   f"{len(today)}); the restored board shows {len(shown[YESTERDAY])} + {len(shown[TODAY])} names")
         finally:
-            status = stop_board(process)
+            status = restored_board.stop(PATIENCE)
             if status != 0:
                 failures.append(f"{kind.name}, backup {when}: the restored board ended with status {status}")
 

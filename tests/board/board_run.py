@@ -1,24 +1,30 @@
 # SPDX-License-Identifier: MIT
 """A real vorlen-board for the Python tests and benchmarks: started on a
-free loopback port, its log kept in a file, stopped whatever happens."""
+free loopback port, its log kept in a file, stopped whatever happens; and
+the few PostgreSQL helpers the tests on a server share."""
 import os
 import re
 import signal
 import socket
 import subprocess
 import time
+import urllib.parse
 
 NOW = 1797422400  # 2026-12-16 12:00:00 UTC, the boards' clock
 DAY = "2026-12-16"
 
 
 class Board:
-    def __init__(self, program, folder, *options, name="board"):
+    """The board's log is FOLDER/NAME.log; its database DATABASE (a file or
+    a PostgreSQL URL), FOLDER/NAME.sqlite when none is given."""
+
+    def __init__(self, program, folder, *options, name="board", database=None):
         self.log_path = os.path.join(folder, f"{name}.log")
         self._log = open(self.log_path, "w+b")
+        if database is None:
+            database = os.path.join(folder, f"{name}.sqlite")
         self.process = subprocess.Popen(
-            [program, "--listen", "127.0.0.1:0", "--database", os.path.join(folder, f"{name}.sqlite"),
-             "--now", str(NOW), *options],
+            [program, "--listen", "127.0.0.1:0", "--database", database, "--now", str(NOW), *options],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
         self.port = None
         deadline = time.monotonic() + 30
@@ -35,12 +41,13 @@ class Board:
         with open(self.log_path, "rb") as log:
             return log.read().decode(errors="replace")
 
-    def stop(self):
-        """SIGTERM, then its exit status (-9 when it had to be killed)."""
+    def stop(self, patience=30):
+        """SIGTERM, then its exit status (-9 when it had to be killed, after
+        PATIENCE seconds)."""
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(timeout=30)
+                self.process.wait(timeout=patience)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
@@ -59,6 +66,19 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def database_url(server_url, name):
+    """The server's URL with another database in its path."""
+    parts = urllib.parse.urlsplit(server_url)
+    # urlunsplit() would drop the "//" of an empty host (a Unix socket).
+    return f"{parts.scheme}://{parts.netloc}/{name}" + (f"?{parts.query}" if parts.query else "")
+
+
+def psql(url, sql):
+    """What SQL prints, unaligned, one row a line; an error raises."""
+    return subprocess.run(["psql", "-X", "-At", "-v", "ON_ERROR_STOP=1", url, "-c", sql],
+                          check=True, capture_output=True, text=True).stdout.strip()
 
 
 def make_games(maker, folder, count, names=1):

@@ -27,53 +27,22 @@ import concurrent.futures
 import json
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import urllib.error
-import urllib.parse
 import urllib.request
 
-DAY = "2026-12-16"
-NOW = 1797422400  # 2026-12-16 12:00:00 UTC, the board's clock
+from board_run import DAY, NOW, Board, database_url, psql
+
 FIRST_START = NOW - 3600
 NAMES = 40
 UNREADABLE = "the board cannot read its games right now; try again in a minute"
 # How long to wait for the board to notice a change, at most: never a
 # measure of the board, only how long a broken board may keep the test.
 PATIENCE = 60
-
-
-def database_url(server_url, name):
-    parts = urllib.parse.urlsplit(server_url)
-    return f"{parts.scheme}://{parts.netloc}/{name}" + (f"?{parts.query}" if parts.query else "")
-
-
-def psql(url, sql):
-    return subprocess.run(["psql", "-X", "-At", "-v", "ON_ERROR_STOP=1", url, "-c", sql],
-                          check=True, capture_output=True, text=True).stdout.strip()
-
-
-def start_board(board, url, log_path):
-    log = open(log_path, "w+b")
-    process = subprocess.Popen(
-        [board, "--listen", "127.0.0.1:0", "--database", url, "--now", str(NOW),
-         "--rate-limit", "1000000000", "--workers", "8"],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        log.seek(0)
-        found = re.search(rb"vorlen-board: listening on 127\.0\.0\.1:(\d+)", log.read())
-        if found:
-            return process, int(found.group(1))
-        if process.poll() is not None:
-            break
-        time.sleep(0.05)
-    log.seek(0)
-    sys.exit("the board did not start:\n" + log.read().decode(errors="replace"))
 
 
 def ask(port, path, body=None):
@@ -140,8 +109,8 @@ def main():
         # server does by default.
         psql(server, "ALTER DATABASE vorlen_outage SET synchronous_commit = on")
         url = database_url(server, "vorlen_outage")
-        log_path = os.path.join(scratch, "board.log")
-        process, port = start_board(args.board, url, log_path)
+        board = Board(args.board, scratch, "--rate-limit", "1000000000", "--workers", "8", database=url)
+        port = board.port
         phases = Phases()
         sent = []    # (file, began, ended, status, text)
         reads = []   # (path, began, ended, status, text)
@@ -299,16 +268,10 @@ def main():
                 failures.append(f"the database holds {total} games of the {len(games)} sent")
         finally:
             done.set()
-            process.send_signal(signal.SIGTERM)
-            try:
-                status = process.wait(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                status = "killed"
+            status = board.stop(PATIENCE)
             if status != 0:
                 failures.append(f"the board ended with status {status}")
-        with open(log_path, errors="replace") as log:
-            lines = log.read().splitlines()
+        lines = board.log().splitlines()
         unprefixed = [line for line in lines if not re.match(r"<[0-7]>", line)]
         if unprefixed:
             failures.append(f"log lines without a priority: {unprefixed[:3]}")

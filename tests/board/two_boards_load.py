@@ -19,51 +19,17 @@ import argparse
 import concurrent.futures
 import json
 import os
-import re
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.error
-import urllib.parse
 import urllib.request
 
-DAY = "2026-12-16"
-NOW = 1797422400  # 2026-12-16 12:00:00 UTC, the boards' clock
+from board_run import DAY, NOW, Board, database_url, psql
+
 FIRST_START = NOW - 3600  # game N began at FIRST_START + N
 NAMES = 50
-
-
-def database_url(server_url, name):
-    """The server's URL with another database in its path."""
-    parts = urllib.parse.urlsplit(server_url)
-    # urlunsplit() would drop the "//" of an empty host (a Unix socket).
-    return f"{parts.scheme}://{parts.netloc}/{name}" + (f"?{parts.query}" if parts.query else "")
-
-
-def psql(url, sql):
-    return subprocess.run(["psql", "-X", "-At", "-v", "ON_ERROR_STOP=1", url, "-c", sql],
-                          check=True, capture_output=True, text=True).stdout.strip()
-
-
-def start_board(board, url, log_path):
-    log = open(log_path, "w+b")
-    process = subprocess.Popen(
-        [board, "--listen", "127.0.0.1:0", "--database", url, "--now", str(NOW),
-         "--rate-limit", "1000000000", "--workers", "8"],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        log.seek(0)
-        found = re.search(rb"vorlen-board: listening on 127\.0\.0\.1:(\d+)", log.read())
-        if found:
-            return process, int(found.group(1))
-        if process.poll() is not None:
-            break
-        time.sleep(0.05)
-    log.seek(0)
-    sys.exit("a board did not start:\n" + log.read().decode(errors="replace"))
 
 
 def send(port, body):
@@ -121,14 +87,15 @@ def main():
 
         psql(server, "CREATE DATABASE vorlen_load")
         url = database_url(server, "vorlen_load")
-        boards = [start_board(args.board, url, os.path.join(scratch, f"board-{i}.log")) for i in (1, 2)]
+        boards = [Board(args.board, scratch, "--rate-limit", "1000000000", "--workers", "8",
+                        name=f"board-{i}", database=url) for i in (1, 2)]
         try:
             # Every game to both boards, the two sends side by side in the queue
             # so that they meet in the database.
             sends = [(index, board) for index in range(len(games)) for board in (0, 1)]
             began = time.monotonic()
             with concurrent.futures.ThreadPoolExecutor(args.clients) as clients:
-                answers = list(clients.map(lambda s: send(boards[s[1]][1], games[s[0]]["body"]), sends))
+                answers = list(clients.map(lambda s: send(boards[s[1]].port, games[s[0]]["body"]), sends))
             sending = time.monotonic() - began
 
             ids = {}
@@ -155,19 +122,13 @@ def main():
                 arrival.setdefault(game["file"], len(order))
             want = [(rank, name, score, ids.get(file))
                     for rank, name, score, file in expected_table(games, arrival)]
-            for number, (process, port) in enumerate(boards, 1):
-                shown = [(row["rank"], row["name"], row["score"], row["id"]) for row in day_table(port)]
+            for number, board in enumerate(boards, 1):
+                shown = [(row["rank"], row["name"], row["score"], row["id"]) for row in day_table(board.port)]
                 if shown != want:
                     failures.append(f"board {number}'s table differs: {shown[:5]}... != {want[:5]}...")
         finally:
-            for process, _ in boards:
-                process.send_signal(signal.SIGTERM)
-            for number, (process, _) in enumerate(boards, 1):
-                try:
-                    status = process.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    status = "killed"
+            for number, board in enumerate(boards, 1):
+                status = board.stop()
                 if status != 0:
                     failures.append(f"board {number} ended with status {status}")
 
