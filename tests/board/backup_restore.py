@@ -17,7 +17,6 @@ taken after the load gives both tables exactly as the first board shows
 them; and the restored board takes a new game. Prints what it measured;
 asserts no timing.
 """
-import argparse
 import concurrent.futures
 import json
 import os
@@ -30,7 +29,7 @@ import threading
 import urllib.error
 import urllib.request
 
-from board_run import NOW, Board, database_url, psql
+from board_run import NOW, Board, database_url, exit_status, psql, server_test_arguments
 
 YESTERDAY, TODAY = "2026-12-15", "2026-12-16"
 NAMES = 30
@@ -220,15 +219,7 @@ def one_database(kind, board, scratch, games, clients, failures):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("board")
-    parser.add_argument("maker")
-    parser.add_argument("--games", type=int, default=90)
-    parser.add_argument("--clients", type=int, default=4)
-    args = parser.parse_args()
-    server = os.environ.get("VORLEN_BOARD_TEST_POSTGRES")
-    if not server:
-        sys.exit("VORLEN_BOARD_TEST_POSTGRES is not set: run under scripts/with-postgres.sh")
+    args, server = server_test_arguments(games=90, clients=4)
     failures = []
     with tempfile.TemporaryDirectory(prefix="vorlen-backup-") as scratch:
         yesterday = make_games(args.maker, YESTERDAY, 30, NOW - 86400, os.path.join(scratch, "yesterday"))
@@ -238,9 +229,7 @@ def main():
         today, extras = today[:args.games], today[args.games:]
         for kind in (Sqlite(scratch), Postgresql(scratch, server)):
             one_database(kind, args.board, scratch, (yesterday, today, extras), args.clients, failures)
-    for failure in failures:
-        print("FAILED:", failure, file=sys.stderr)
-    return 1 if failures else 0
+    return exit_status(failures)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,13 @@
 """A real vorlen-board for the Python tests and benchmarks: started on a
 free loopback port, its log kept in a file, stopped whatever happens; and
 the few PostgreSQL helpers the tests on a server share."""
+import argparse
 import os
 import re
 import signal
 import socket
 import subprocess
+import sys
 import time
 import urllib.parse
 
@@ -91,3 +93,26 @@ def make_games(maker, folder, count, names=1):
             with open(os.path.join(folder, file), "rb") as f:
                 games.append((f.read(), name, int(score)))
     return games
+
+
+def server_test_arguments(games, clients):
+    """A test beside a PostgreSQL server: its arguments (BOARD MAKER
+    [--games N] [--clients C]) and the server's URL; it ends there when no
+    server was set up for it."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("board")
+    parser.add_argument("maker")
+    parser.add_argument("--games", type=int, default=games)
+    parser.add_argument("--clients", type=int, default=clients)
+    args = parser.parse_args()
+    server = os.environ.get("VORLEN_BOARD_TEST_POSTGRES")
+    if not server:
+        sys.exit("VORLEN_BOARD_TEST_POSTGRES is not set: run under scripts/with-postgres.sh")
+    return args, server
+
+
+def exit_status(failures):
+    """Each failure told on stderr; the test's exit status."""
+    for failure in failures:
+        print("FAILED:", failure, file=sys.stderr)
+    return 1 if failures else 0

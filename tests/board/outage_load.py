@@ -22,7 +22,6 @@ database exactly once, the games answered 503 are taken when sent again,
 and every line the board logged starts with a syslog priority. Prints what
 it measured; asserts no timing.
 """
-import argparse
 import concurrent.futures
 import json
 import os
@@ -35,7 +34,7 @@ import time
 import urllib.error
 import urllib.request
 
-from board_run import DAY, NOW, Board, database_url, psql
+from board_run import DAY, NOW, Board, database_url, exit_status, psql, server_test_arguments
 
 FIRST_START = NOW - 3600
 NAMES = 40
@@ -82,15 +81,9 @@ class Phases:
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("board")
-    parser.add_argument("maker")
-    parser.add_argument("--games", type=int, default=160)
-    parser.add_argument("--clients", type=int, default=4)
-    args = parser.parse_args()
-    server = os.environ.get("VORLEN_BOARD_TEST_POSTGRES")
+    args, server = server_test_arguments(games=160, clients=4)
     control = os.environ.get("VORLEN_BOARD_TEST_POSTGRES_CONTROL")
-    if not server or not control:
+    if not control:
         sys.exit("run under scripts/with-postgres.sh: it sets VORLEN_BOARD_TEST_POSTGRES(_CONTROL)")
 
     failures = []
@@ -284,9 +277,7 @@ def main():
         print(f"{len(games)} games sent by {args.clients} clients, {len(reads)} reads, steps {phases.names}; "
               f"answers {sorted(statuses.items())}; {len(taken)} taken at once, {len(refused)} turned away "
               f"and taken when sent again; {len(failed_lines)} <3> log lines")
-    for failure in failures:
-        print("FAILED:", failure, file=sys.stderr)
-    return 1 if failures else 0
+    return exit_status(failures)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ should give (each name's best, ranked by score, then by the order the boards
 took them, as the database's arrival column has it: the boards' clock stands
 still). Prints what it measured; asserts no timing.
 """
-import argparse
 import concurrent.futures
 import json
 import os
@@ -26,7 +25,7 @@ import time
 import urllib.error
 import urllib.request
 
-from board_run import DAY, NOW, Board, database_url, psql
+from board_run import DAY, NOW, Board, database_url, exit_status, psql, server_test_arguments
 
 FIRST_START = NOW - 3600  # game N began at FIRST_START + N
 NAMES = 50
@@ -61,15 +60,7 @@ def expected_table(games, arrival):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("board")
-    parser.add_argument("maker")
-    parser.add_argument("--games", type=int, default=1000)
-    parser.add_argument("--clients", type=int, default=16)
-    args = parser.parse_args()
-    server = os.environ.get("VORLEN_BOARD_TEST_POSTGRES")
-    if not server:
-        sys.exit("VORLEN_BOARD_TEST_POSTGRES is not set: run under scripts/with-postgres.sh")
+    args, server = server_test_arguments(games=1000, clients=16)
 
     failures = []
     with tempfile.TemporaryDirectory(prefix="vorlen-load-") as scratch:
@@ -135,9 +126,7 @@ def main():
         print(f"{len(games)} games made in {made:.1f} s; {len(sends)} sends from {args.clients} clients "
               f"to 2 boards in {sending:.1f} s ({len(games) / sending:.0f} games taken a second); "
               f"{len(ids)} taken once, {len(want)} names ranked")
-    for failure in failures:
-        print("FAILED:", failure, file=sys.stderr)
-    return 1 if failures else 0
+    return exit_status(failures)
 
 
 if __name__ == "__main__":
