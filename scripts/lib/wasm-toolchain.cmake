@@ -20,21 +20,8 @@
 # Emscripten's libraries come from its cache, Debian's prebuilt one in
 # /usr/share/emscripten/cache: frozen (FROZEN_CACHE in its config), so only
 # read, by root and by any other user alike.
-execute_process(COMMAND em-config EMSCRIPTEN_ROOT OUTPUT_VARIABLE vorlen_emscripten
-  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vorlen_status)
-if(NOT vorlen_status EQUAL 0 OR NOT EXISTS ${vorlen_emscripten}/cmake/Modules/Platform/Emscripten.cmake)
-  message(FATAL_ERROR "No emscripten: install emscripten and node-acorn (scripts/install-deps.sh --exactness)")
-endif()
-include(${vorlen_emscripten}/cmake/Modules/Platform/Emscripten.cmake)
-
-set(vorlen_node_path /usr/share/nodejs)
-if(DEFINED ENV{NODE_PATH} AND NOT ":$ENV{NODE_PATH}:" MATCHES ":/usr/share/nodejs:")
-  string(APPEND vorlen_node_path ":$ENV{NODE_PATH}")
-elseif(DEFINED ENV{NODE_PATH})
-  set(vorlen_node_path "$ENV{NODE_PATH}")
-endif()
-# For the links of CMake's own checks, run here.
-set(ENV{NODE_PATH} ${vorlen_node_path})
+set(vorlen_emscripten_missing "install emscripten and node-acorn (scripts/install-deps.sh --exactness)")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/emscripten.cmake)
 
 set(vorlen_link "-fexceptions -pthread -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0")
 string(APPEND vorlen_link " -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sENVIRONMENT=node")

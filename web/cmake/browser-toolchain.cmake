@@ -17,20 +17,8 @@
 foreach(vorlen_variable CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
   unset(ENV{${vorlen_variable}})
 endforeach()
-execute_process(COMMAND em-config EMSCRIPTEN_ROOT OUTPUT_VARIABLE vorlen_emscripten
-  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vorlen_status)
-if(NOT vorlen_status EQUAL 0 OR NOT EXISTS ${vorlen_emscripten}/cmake/Modules/Platform/Emscripten.cmake)
-  message(FATAL_ERROR "No emscripten: install emscripten, nodejs and node-acorn")
-endif()
-include(${vorlen_emscripten}/cmake/Modules/Platform/Emscripten.cmake)
-
-set(vorlen_node_path /usr/share/nodejs)
-if(DEFINED ENV{NODE_PATH} AND NOT ":$ENV{NODE_PATH}:" MATCHES ":/usr/share/nodejs:")
-  string(APPEND vorlen_node_path ":$ENV{NODE_PATH}")
-elseif(DEFINED ENV{NODE_PATH})
-  set(vorlen_node_path "$ENV{NODE_PATH}")
-endif()
-set(ENV{NODE_PATH} ${vorlen_node_path})
+set(vorlen_emscripten_missing "install emscripten, nodejs and node-acorn")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/emscripten.cmake)
 
 set(vorlen_flags "-Os -fno-exceptions -fno-rtti")
 foreach(lang C CXX)
