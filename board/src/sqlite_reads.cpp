@@ -69,12 +69,6 @@ bool page_rows(SqliteLink &link, std::uint32_t day, PageStart start, const Table
     return query.ok() && rows_of(query, rows);
 }
 
-void number_from(std::vector<TableRow> &rows, std::int64_t first_rank)
-{
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i].rank = (std::int32_t)(first_rank + (std::int64_t)i);
-}
-
 }  // namespace
 
 Read<std::int64_t> sqlite_ahead(SqliteLink &link, std::uint32_t day, const TableKey &key)
@@ -154,12 +148,7 @@ Read<NamePlace> sqlite_name_place(SqliteLink &link, std::uint32_t day, const std
     if (!page_rows(link, day, PageStart::BEFORE, place.best.key, either_side, before) ||
         !page_rows(link, day, PageStart::AFTER, place.best.key, either_side, after))
         return failed<NamePlace>(link);
-    std::reverse(before.begin(), before.end());
-    number_from(before, place.best.rank - (std::int64_t)before.size());
-    number_from(after, place.best.rank + 1);
-    place.around = before;
-    place.around.push_back(place.best);
-    place.around.insert(place.around.end(), after.begin(), after.end());
+    put_around(place, std::move(before), std::move(after));
     return read;
 }
 

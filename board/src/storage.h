@@ -12,9 +12,11 @@
 //
 // Every read says whether the database answered: a board that cannot read
 // its games says so (503), never shows an empty table in their place.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The schema this board makes and reads: migrations 1 to this, numbered
@@ -103,6 +105,25 @@ struct NamePlace {
     TableRow best;
     std::vector<TableRow> around;  // up to N rows before it, it, up to N after, in the table's order
 };
+
+// Numbers the rows of a day's table from FIRST_RANK on.
+inline void number_from(std::vector<TableRow> &rows, std::int64_t first_rank)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].rank = (std::int32_t)(first_rank + (std::int64_t)i);
+}
+
+// PLACE's rows around its best, ranked already: BEFORE as a page before a
+// key comes (the nearest first), AFTER in the table's order.
+inline void put_around(NamePlace &place, std::vector<TableRow> before, std::vector<TableRow> after)
+{
+    std::reverse(before.begin(), before.end());
+    number_from(before, place.best.rank - (std::int64_t)before.size());
+    number_from(after, place.best.rank + 1);
+    place.around = std::move(before);
+    place.around.push_back(place.best);
+    place.around.insert(place.around.end(), after.begin(), after.end());
+}
 
 // How many of the day's games reached a score (hidden games left out).
 struct ScoreCount {

@@ -150,12 +150,7 @@ public:
             read.value = NamePlace{};
             return read;
         }
-        std::reverse(before.begin(), before.end());
-        number_from(before, place.best.rank - (std::int64_t)before.size());
-        number_from(after, place.best.rank + 1);
-        place.around = before;
-        place.around.push_back(place.best);
-        place.around.insert(place.around.end(), after.begin(), after.end());
+        put_around(place, std::move(before), std::move(after));
         return read;
     }
 
@@ -428,12 +423,6 @@ private:
         for (int i = 0; res && i < PQntuples(res.get()); i++)
             rows.push_back(row_at(res, i, 0));
         return ahead >= 0 && res && PQntuples(res.get()) > 0 ? number(res, 0, ahead) : 0;
-    }
-
-    static void number_from(std::vector<TableRow> &rows, std::int64_t first_rank)
-    {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i].rank = static_cast<std::int32_t>(first_rank + static_cast<std::int64_t>(i));
     }
 
     static std::size_t clamped(std::size_t limit)
