@@ -47,6 +47,9 @@ private:
 // standard error together in `output`.
 int run_board_program(const std::vector<std::string> &arguments, std::string &output);
 
+// A loopback port nothing listens on: one the system gave and took back.
+int closed_port();
+
 // The board's clock for tests: noon UTC of DAY (YYYYMMDD), or a given time
 // of that day.
 long long board_time(unsigned day, int hour = 12, int minute = 0, int second = 0);

@@ -7,8 +7,6 @@
 // line for the game-over screen comes once the board has answered.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,19 +51,6 @@ protected:
         BoardLink link = board_link("http://127.0.0.1:" + std::to_string(board.port()) + "/", "");
         link.total_timeout_ms = 20000;
         return link;
-    }
-    // A port nothing listens on: one the system gave and took back.
-    static int closed_port()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd, (sockaddr *)&a, sizeof a);
-        getsockname(fd, (sockaddr *)&a, &len);
-        close(fd);
-        return ntohs(a.sin_port);
     }
 
     std::string dir;

@@ -46,20 +46,6 @@ const char *const FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfake
 const Ms STEP_LIMIT(15000);
 const Ms GAME_LIMIT(60000);
 
-// A port nothing listens on: one the system gave and took back.
-int closed_port()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, (sockaddr *)&a, sizeof a);
-    getsockname(fd, (sockaddr *)&a, &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 std::string url_of(int port)
 {
     return "http://127.0.0.1:" + std::to_string(port);
