@@ -102,7 +102,12 @@ def open_browser(folder, width=1280, height=900):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    service = Service(executable_path="/usr/bin/chromedriver", log_output=os.path.join(folder, "chromedriver.log"))
+    # The page plays its sound: the browser's sound library keeps its
+    # runtime folder in the test's folder, not one left in the temporary
+    # directory after the test.
+    environment = dict(os.environ, PULSE_RUNTIME_PATH=os.path.join(folder, "pulse"))
+    service = Service(executable_path="/usr/bin/chromedriver", log_output=os.path.join(folder, "chromedriver.log"),
+                      env=environment)
     browser = webdriver.Chrome(service=service, options=options)
     browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_VIOLATIONS})
     return browser
